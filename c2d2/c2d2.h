@@ -1,0 +1,114 @@
+// Public interface of the 2D graphics layer: display, frame loop, input, spritesets, collision and fonts.
+#ifndef C2D2_H
+#define C2D2_H
+
+#include <cstdint>
+
+enum {
+    C2D2_MAX_SPRITESETS = 1024,
+    C2D2_MAX_FONTS = 64,
+    C2D2_NUM_KEYS = 54,
+    C2D2_FILENAME_SIZE = 2048,
+};
+
+enum { C2D2_SCREEN_WINDOW = 0, C2D2_SCREEN_FULL = 1 };
+enum { C2D2_RENDERER_SOFTWARE = 0, C2D2_RENDERER_OPENGL = 1 };
+enum { C2D2_ALIGN_CENTER = 0, C2D2_ALIGN_RIGHT = 1, C2D2_ALIGN_LEFT = 2 };
+
+// Indexes into the key state array.
+enum {
+    C2D2_KEY_UP = 0,
+    C2D2_KEY_DOWN = 1,
+    C2D2_KEY_RIGHT = 2,
+    C2D2_KEY_LEFT = 3,
+    C2D2_KEY_ESCAPE = 4,
+    C2D2_KEY_F1 = 5, C2D2_KEY_F2, C2D2_KEY_F3, C2D2_KEY_F4,
+    C2D2_KEY_A = 9, C2D2_KEY_B, C2D2_KEY_C, C2D2_KEY_D, C2D2_KEY_E, C2D2_KEY_F, C2D2_KEY_G,
+    C2D2_KEY_H, C2D2_KEY_I, C2D2_KEY_J, C2D2_KEY_K, C2D2_KEY_L, C2D2_KEY_M, C2D2_KEY_N,
+    C2D2_KEY_O, C2D2_KEY_P, C2D2_KEY_Q, C2D2_KEY_R, C2D2_KEY_S, C2D2_KEY_T, C2D2_KEY_U,
+    C2D2_KEY_V, C2D2_KEY_W, C2D2_KEY_X, C2D2_KEY_Y, C2D2_KEY_Z,
+    C2D2_KEY_0 = 35, C2D2_KEY_1, C2D2_KEY_2, C2D2_KEY_3, C2D2_KEY_4, C2D2_KEY_5, C2D2_KEY_6,
+    C2D2_KEY_7, C2D2_KEY_8, C2D2_KEY_9,
+    C2D2_KEY_ENTER = 45,
+    C2D2_KEY_SPACE = 46,
+    C2D2_KEY_LALT = 47,
+    C2D2_KEY_RALT = 48,
+    C2D2_KEY_LCTRL = 49,
+    C2D2_KEY_RCTRL = 50,
+    C2D2_KEY_LSHIFT = 51,
+    C2D2_KEY_RSHIFT = 52,
+    C2D2_KEY_QUIT = 53,
+};
+
+enum { C2D2_MOUSE_LEFT = 0, C2D2_MOUSE_RIGHT = 1, C2D2_MOUSE_MIDDLE = 2 };
+
+// Three one-byte flags, each 0 or 1, with nothing between them.
+struct C2D2_Button {
+    uint8_t pressed;   // went down during the last event pump
+    uint8_t held;      // is down
+    uint8_t released;  // went up during the last event pump
+};
+
+struct C2D2_Mouse {
+    int32_t x;
+    int32_t y;
+    C2D2_Button buttons[3];
+};
+
+// Starts the layer; renderer C2D2_RENDERER_OPENGL picks OpenGL, any other value the software backend.
+bool C2D2_Init(int width, int height, int screenMode, int renderer, const char* caption);
+// The key state array of C2D2_NUM_KEYS records; the same pointer for the whole run.
+C2D2_Button* C2D2_GetKeys();
+// The mouse record.
+C2D2_Mouse* C2D2_GetMouse();
+// Sleeps for the given milliseconds.
+void C2D2_Pause(unsigned milliseconds);
+// Milliseconds since SDL started.
+uint32_t C2D2_GetTicks();
+// Stores a callback run at the start of every C2D2_Sync; null removes it.
+void C2D2_SetSyncCallback(void (*callback)());
+// Reads the pending window events into the key and mouse state; called by C2D2_Sync.
+void C2D2_PumpEvents();
+// Marks every spriteset and font slot free; called by both start-ups.
+void C2D2_ResetSlots();
+
+// The ten display operations, reached through the dispatch table filled by the start-up.
+// Before a successful start-up they do nothing and return 0 or false.
+void C2D2_Shutdown();
+void C2D2_Sync(uint8_t fps);
+void C2D2_ClearScreen();
+void C2D2_SetClearColor(uint8_t r, uint8_t g, uint8_t b);
+void C2D2_SetClip(int x, int y, int width, int height);
+void C2D2_ResetClip();
+unsigned C2D2_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight);
+void C2D2_FreeSpriteset(unsigned id);
+bool C2D2_DrawSprite(unsigned id, unsigned frame, int x, int y);
+bool C2D2_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4],
+                           uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+// Id of the first loaded spriteset with exactly this file name, or 0.
+unsigned C2D2_FindSpriteset(const char* fileName);
+
+// Whether two axis-aligned boxes meet; touching edges count.
+bool C2D2_BoxesCollide(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2);
+// Whether two spriteset frames drawn upright at the given positions share a solid pixel.
+bool C2D2_SpritesCollide(unsigned spriteset1, unsigned frame1, int x1, int y1,
+                         unsigned spriteset2, unsigned frame2, int x2, int y2);
+// As C2D2_SpritesCollide, each sprite limited by its own box given as an offset and a size.
+bool C2D2_BoxedSpritesCollide(unsigned spriteset1, unsigned frame1, int x1, int y1,
+                              int boxX1, int boxY1, int boxW1, int boxH1,
+                              unsigned spriteset2, unsigned frame2, int x2, int y2,
+                              int boxX2, int boxY2, int boxW2, int boxH2);
+
+// Loads a 16 x 16 glyph-grid font image with glyphs of size x size pixels; returns its id or 0.
+unsigned C2D2_LoadFont(const char* fileName, int size);
+// Gives up one load of a font.
+void C2D2_FreeFont(unsigned font);
+// Draws text with its top at y, placed on x by alignment; false for a bad font.
+bool C2D2_DrawText(unsigned font, int x, int y, const char* text, int alignment);
+// Stores the width of text and the font's glyph size; either pointer may be null.
+bool C2D2_TextSize(unsigned font, const char* text, int* width, int* height);
+// Id of the loaded font with exactly this file name, or 0.
+unsigned C2D2_FindFont(const char* fileName);
+
+#endif

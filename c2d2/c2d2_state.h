@@ -1,0 +1,155 @@
+// The graphics layer's records, dispatch table and its one global state, shared by both backends.
+#ifndef C2D2_STATE_H
+#define C2D2_STATE_H
+
+#include <SDL.h>
+#include <cstdint>
+
+#include "c2d2.h"
+
+// Per-frame collision mask: one bit per pixel, rows on fresh 32-bit words, leftmost pixel in the top bit.
+struct C2D2_Bitmask {
+    int32_t width;
+    int32_t height;
+    int32_t wordsPerRow;
+    uint32_t* bits;
+};
+
+// One slot of the spriteset table.
+struct C2D2_Spriteset {
+    uint32_t useCount;
+    char fileName[C2D2_FILENAME_SIZE];
+    int32_t imageWidth;
+    int32_t imageHeight;
+    int32_t frameWidth;
+    int32_t frameHeight;
+    int32_t framesAcross;
+    int32_t framesDown;
+    SDL_Surface* image;  // null exactly when the slot is free
+    uint32_t texture;
+    bool textureValid;
+    int32_t textureWidth;
+    int32_t textureHeight;
+    C2D2_Bitmask** masks;
+};
+
+// One slot of the font table; free exactly when glyphSpriteset is 0.
+struct C2D2_Font {
+    int32_t useCount;
+    char fileName[C2D2_FILENAME_SIZE];
+    int32_t glyphSize;
+    uint32_t glyphSpriteset;
+    int32_t glyphLeft[256];
+    int32_t glyphAdvance[256];
+};
+
+// The ten display operations; each start-up fills every slot in one function.
+struct C2D2_DisplayTable {
+    // Frees every font and spriteset and closes the video subsystem; does nothing when the layer is down.
+    void (*shutdown)();
+    // Runs the sync callback, waits out the frame budget of 1000 / fps ms, presents the frame, pumps events.
+    void (*sync)(uint8_t fps);
+    // Clears the screen (within the clip) to the clear colour.
+    void (*clearScreen)();
+    // Stores the clear colour used by the next clears.
+    void (*setClearColor)(uint8_t r, uint8_t g, uint8_t b);
+    // Restricts every later draw and clear to the rectangle until changed or reset; draws nothing.
+    void (*setClip)(int x, int y, int width, int height);
+    // Lets draws and clears reach the whole screen again.
+    void (*resetClip)();
+    // Loads an image into a spriteset slot (shared by file name); returns its id, or 0 on failure.
+    unsigned (*loadSpriteset)(const char* fileName, int frameWidth, int frameHeight);
+    // Gives up one load of a spriteset; bad ids are ignored.
+    void (*freeSpriteset)(unsigned id);
+    // Draws one frame upright with its top-left corner at (x, y); false when nothing could be drawn.
+    bool (*drawSprite)(unsigned id, unsigned frame, int x, int y);
+    // Draws one frame stretched onto four corners with a tint; false when nothing could be drawn.
+    bool (*drawSpriteEffect)(unsigned id, unsigned frame, const int xs[4], const int ys[4],
+                             uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+};
+
+// What the OpenGL state cache remembers of the last settings.
+struct C2D2_GLCache {
+    bool blending;
+    bool texturing;
+    uint32_t boundTexture;
+    int32_t blendSrc;
+    int32_t blendDst;
+    int32_t wrapS;
+    int32_t wrapT;
+    int32_t magFilter;
+    int32_t minFilter;
+};
+
+struct C2D2_State {
+    bool started;
+    bool closing;
+    SDL_Surface* screen;
+    C2D2_DisplayTable display;
+    void (*syncCallback)();
+    struct {
+        uint8_t r, g, b;
+    } clearColor;
+    int32_t maxTextureSize;
+    struct {
+        uint32_t lastTick;
+        C2D2_GLCache cache;
+        bool clipOn;
+        int clipX, clipY, clipWidth, clipHeight;
+    } gl;
+    struct {
+        uint32_t lastTick;
+        uint32_t clearPixel;
+    } sw;
+    C2D2_Button keys[C2D2_NUM_KEYS];
+    C2D2_Mouse mouse;
+    C2D2_Spriteset spritesets[C2D2_MAX_SPRITESETS];
+    C2D2_Font fonts[C2D2_MAX_FONTS];
+};
+
+// The layer's one global state, zero at program start.
+extern C2D2_State c2d2;
+
+// Copies a file name into a 2048-byte field; false (and nothing copied) when it does not fit.
+bool C2D2_CopyFileName(char (&field)[C2D2_FILENAME_SIZE], const char* fileName);
+
+// OpenGL start-up; fills the dispatch table.
+bool C2D2GL_Start(int width, int height, int screenMode, const char* caption);
+// Software start-up; fills the dispatch table.
+bool C2D2SW_Start(int width, int height, int screenMode, const char* caption);
+
+// Sets a button's pressed and held flags.
+void C2D2_ButtonDown(C2D2_Button& button);
+// Clears pressed and held, sets released.
+void C2D2_ButtonUp(C2D2_Button& button);
+
+// OpenGL state cache: each call issues GL calls only when the request differs from the cached value.
+void C2D2GL_ResetStateCache();
+void C2D2GL_EnableBlend(bool on);
+void C2D2GL_EnableTexturing(bool on);
+void C2D2GL_BindTexture(uint32_t texture);
+void C2D2GL_SetBlendFunc(int src, int dst);
+void C2D2GL_SetWrap(int s, int t);
+void C2D2GL_SetFilter(int mag, int min);
+
+// Whether the pixel at (x, y) is the key colour or has alpha 0; false outside the surface. Caller locks.
+bool C2D2_IsTransparentPixel(SDL_Surface* surface, int x, int y);
+// New bitmask of width x height with uninitialised bits, or null.
+C2D2_Bitmask* C2D2_CreateBitmask(int width, int height);
+// Releases a bitmask's words and record.
+void C2D2_FreeBitmask(C2D2_Bitmask* mask);
+// Sets or clears one bit; coordinates outside the mask are ignored.
+void C2D2_SetBitmaskBit(C2D2_Bitmask* mask, int x, int y, bool solid);
+// Reads one bit; coordinates outside the mask read as false.
+bool C2D2_GetBitmaskBit(const C2D2_Bitmask* mask, int x, int y);
+// Array of one new bitmask per whole frame of the image, or null.
+C2D2_Bitmask** C2D2_CreateFrameBitmasks(int frameWidth, int frameHeight, int imageWidth, int imageHeight);
+// Fills every frame's mask from the surface's pixels.
+void C2D2_BuildFrameBitmasks(SDL_Surface* surface, int frameWidth, int frameHeight, int imageWidth,
+                             int imageHeight, C2D2_Bitmask** masks);
+// Frees the frame masks of a slot and the array.
+void C2D2_FreeFrameBitmasks(C2D2_Spriteset& slot);
+// Whether mask B placed at (dx, dy) in A's pixel coordinates shares a solid pixel with A.
+bool C2D2_BitmasksOverlap(const C2D2_Bitmask* maskA, const C2D2_Bitmask* maskB, int dx, int dy);
+
+#endif
