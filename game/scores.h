@@ -1,0 +1,36 @@
+// The best shot count of each level, its file, the game font and the fixed-width texts drawn for counts and gauges.
+#ifndef CORVANE_SCORES_H
+#define CORVANE_SCORES_H
+
+// Lowest shot count that passed each level, level 1 first; 0 while a level has not been passed.
+extern int bestCounts[4];
+// FormatCount of each element of bestCounts.
+extern char bestCountText[4][3];
+// The game's only font, "./files/fonte3.png" with glyph size 32; 0 when it failed to load.
+extern unsigned fontMain;
+
+// Reads and writes the four counts in "./files/highscore.bsc", one decimal number per line.
+class HighScoreFile {
+public:
+    // Works on the four ints at counts, which it does not own.
+    explicit HighScoreFile(int* counts);
+    // Reads up to four counts; 0 when the file was read, else the result of Create (counts untouched).
+    int Load();
+    // Replaces the file with the four counts; 0 written, 1 the file could not be written (nothing changed).
+    int Save();
+    // Writes a file of four zeros over whatever is there; 0 created, 1 not.
+    int Create();
+
+private:
+    int* counts;
+};
+
+// The one high-score object, made at start-up over bestCounts and kept for the whole run.
+extern HighScoreFile* highScoreFile;
+
+// Writes a shot count as two characters and a terminator: " 7", "42", "99" for 99 and more.
+void FormatCount(char* buffer, int n);
+// Writes a gauge value as six characters and a terminator, sign first: "+12.34", " 00.00", "-05.69".
+void FormatGauge(char* buffer, float value);
+
+#endif
