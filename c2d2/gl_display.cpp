@@ -1,0 +1,234 @@
+// The OpenGL display backend: start-up, shutdown, clearing, clipping, frame pacing and the state cache.
+#include <GL/gl.h>
+#include <cstdio>
+
+#include "c2d2_state.h"
+
+unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight);
+void C2D2GL_FreeSpriteset(unsigned id);
+bool C2D2GL_DrawSprite(unsigned id, unsigned frame, int x, int y);
+bool C2D2GL_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g,
+                             uint8_t b, uint8_t a);
+
+static void C2D2GL_Shutdown();
+static void C2D2GL_Sync(uint8_t fps);
+static void C2D2GL_ClearScreen();
+static void C2D2GL_SetClearColor(uint8_t r, uint8_t g, uint8_t b);
+static void C2D2GL_SetClip(int x, int y, int width, int height);
+static void C2D2GL_ResetClip();
+
+// Fills every dispatch slot with the OpenGL implementation.
+static void C2D2GL_FillDisplayTable(C2D2_DisplayTable& table) {
+    table.shutdown = C2D2GL_Shutdown;
+    table.sync = C2D2GL_Sync;
+    table.clearScreen = C2D2GL_ClearScreen;
+    table.setClearColor = C2D2GL_SetClearColor;
+    table.setClip = C2D2GL_SetClip;
+    table.resetClip = C2D2GL_ResetClip;
+    table.loadSpriteset = C2D2GL_CarregaSPriteset;
+    table.freeSpriteset = C2D2GL_FreeSpriteset;
+    table.drawSprite = C2D2GL_DrawSprite;
+    table.drawSpriteEffect = C2D2GL_DrawSpriteEffect;
+}
+
+bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
+    if (c2d2.started) return false;
+    C2D2_ResetSlots();
+    c2d2.closing = false;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
+        printf("A Dazid2D 2 não conseguiu iniciar a SDL. Mensagem do sistema: %s\n", SDL_GetError());
+        return false;
+    }
+    printf("Iniciando o modo de vídeo (OpenGL): %ix%ix32bpp\n", width, height);
+    Uint32 flags = SDL_OPENGL;
+    if (screenMode == C2D2_SCREEN_WINDOW) {
+        puts("A aplicação requisitou um modo de vídeo em janela.");
+    } else if (screenMode == C2D2_SCREEN_FULL) {
+        puts("A aplicação requisitou um modo de vídeo em tela cheia.");
+        flags |= SDL_FULLSCREEN;
+    } else {
+        puts("A aplicação requisitou um modo de vídeo inválido. Por segurança, será utilizado um modo em janela.");
+    }
+    puts("A Dazid2DLite vai verificar a disponibilidade do modo de vídeo requisitado.");
+    if (SDL_VideoModeOK(width, height, 32, flags) == 0) {
+        printf("O modo de vídeo não é suportado pelo hardware. Encerrando.");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    puts("O sistema indica que o modo é suportado. Tenta iniciar.");
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
+    c2d2.screen = SDL_SetVideoMode(width, height, 32, flags);
+    if (c2d2.screen == nullptr) {
+        printf("Não foi possível iniciar o modo de vídeo requisitado. Encerrando.");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    int doubleBuffer = 0;
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+    if (doubleBuffer != 0) {
+        puts("A aplicação está utilizando double buffer como esperado.");
+    } else {
+        puts("ATENÇÃO: a aplicação não está usando double buffer. Para melhores resultados, utilize um hardware "
+             "que o suporte.");
+    }
+    puts("Modo de vídeo iniciado com sucesso!");
+    SDL_WM_SetCaption(caption, nullptr);
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, height, 0, -1, 1);
+    glClearColor(0, 0, 0, 0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    C2D2GL_ResetStateCache();
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glLoadIdentity();
+    SDL_GL_SwapBuffers();
+
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &c2d2.maxTextureSize);
+    printf("O tamanho máximo de textura suportado é de %ix%i pixels.\n", c2d2.maxTextureSize,
+           c2d2.maxTextureSize);
+    c2d2.clearColor = {0, 0, 0};
+    c2d2.gl.clipOn = false;
+    SDL_ShowCursor(SDL_DISABLE);
+    C2D2GL_FillDisplayTable(c2d2.display);
+    c2d2.started = true;
+    return true;
+}
+
+static void C2D2GL_Shutdown() {
+    if (!c2d2.started) return;
+    c2d2.closing = true;
+    puts("Apagando os spritesets e fontes do sistema.");
+    for (unsigned id = 1; id <= C2D2_MAX_FONTS; id++) C2D2_FreeFont(id);
+    for (unsigned id = 1; id <= C2D2_MAX_SPRITESETS; id++) C2D2_FreeSpriteset(id);
+    puts("Encerrando a SDL.");
+    SDL_FreeSurface(c2d2.screen);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    printf("Encerrou a SDL+OpenGL");
+    c2d2.screen = nullptr;
+    c2d2.started = false;
+}
+
+// Draws one untextured quad with integer corners in the given colour.
+static void DrawFlatQuad(int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b) {
+    glColor4ub(r, g, b, 255);
+    glBegin(GL_QUADS);
+    glVertex2f(float(x0), float(y0));
+    glVertex2f(float(x1), float(y0));
+    glVertex2f(float(x1), float(y1));
+    glVertex2f(float(x0), float(y1));
+    glEnd();
+}
+
+static void C2D2GL_ClearScreen() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    C2D2GL_ResetStateCache();
+    glLoadIdentity();
+    C2D2GL_EnableTexturing(false);
+    DrawFlatQuad(0, 0, c2d2.screen->w, c2d2.screen->h, c2d2.clearColor.r, c2d2.clearColor.g, c2d2.clearColor.b);
+}
+
+static void C2D2GL_SetClearColor(uint8_t r, uint8_t g, uint8_t b) { c2d2.clearColor = {r, g, b}; }
+
+// The clip is a scissor rectangle: it limits every later draw and clear, paints nothing and needs no
+// stencil bits (the context is created without any), and it lasts until changed or reset.
+static void C2D2GL_SetClip(int x, int y, int width, int height) {
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+    c2d2.gl.clipOn = true;
+    c2d2.gl.clipX = x;
+    c2d2.gl.clipY = y;
+    c2d2.gl.clipWidth = width;
+    c2d2.gl.clipHeight = height;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, c2d2.screen->h - (y + height), width, height);
+}
+
+static void C2D2GL_ResetClip() {
+    c2d2.gl.clipOn = false;
+    glDisable(GL_SCISSOR_TEST);
+}
+
+static void C2D2GL_Sync(uint8_t fps) {
+    if (c2d2.syncCallback) c2d2.syncCallback();
+    uint32_t budget = 1000u / (fps == 0 ? 1u : fps);
+    uint32_t now = SDL_GetTicks();
+    int32_t wait = int32_t(budget - now + c2d2.gl.lastTick);
+    if (wait > 0) SDL_Delay(uint32_t(wait));
+    c2d2.gl.lastTick = SDL_GetTicks();
+    SDL_GL_SwapBuffers();
+    C2D2_PumpEvents();
+}
+
+void C2D2GL_ResetStateCache() {
+    C2D2_GLCache& cache = c2d2.gl.cache;
+    cache.blending = false;
+    glDisable(GL_BLEND);
+    cache.texturing = false;
+    glDisable(GL_TEXTURE_2D);
+    cache.boundTexture = 0;
+    cache.blendSrc = cache.blendDst = -1;
+    cache.wrapS = cache.wrapT = -1;
+    cache.magFilter = cache.minFilter = -1;
+}
+
+void C2D2GL_EnableBlend(bool on) {
+    if (c2d2.gl.cache.blending == on) return;
+    if (on) glEnable(GL_BLEND);
+    else glDisable(GL_BLEND);
+    c2d2.gl.cache.blending = on;
+}
+
+void C2D2GL_EnableTexturing(bool on) {
+    if (c2d2.gl.cache.texturing == on) return;
+    if (on) glEnable(GL_TEXTURE_2D);
+    else glDisable(GL_TEXTURE_2D);
+    c2d2.gl.cache.texturing = on;
+}
+
+void C2D2GL_BindTexture(uint32_t texture) {
+    if (c2d2.gl.cache.boundTexture == texture) return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    c2d2.gl.cache.boundTexture = texture;
+}
+
+void C2D2GL_SetBlendFunc(int src, int dst) {
+    C2D2_GLCache& cache = c2d2.gl.cache;
+    if (cache.blendSrc == src && cache.blendDst == dst) return;
+    glBlendFunc(GLenum(src), GLenum(dst));
+    cache.blendSrc = src;
+    cache.blendDst = dst;
+}
+
+void C2D2GL_SetWrap(int s, int t) {
+    C2D2_GLCache& cache = c2d2.gl.cache;
+    if (cache.wrapS == s && cache.wrapT == t) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, s);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t);
+    cache.wrapS = s;
+    cache.wrapT = t;
+}
+
+void C2D2GL_SetFilter(int mag, int min) {
+    C2D2_GLCache& cache = c2d2.gl.cache;
+    if (cache.magFilter == mag && cache.minFilter == min) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+    cache.magFilter = mag;
+    cache.minFilter = min;
+}

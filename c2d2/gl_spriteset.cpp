@@ -1,0 +1,243 @@
+// Spritesets on OpenGL: loading into a square power-of-two texture with bitmasks, freeing and drawing.
+#include <GL/gl.h>
+#include <SDL_image.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "c2d2_state.h"
+
+// Channel masks of the texture surface: bytes R, G, B, A in memory order on a little-endian machine.
+static const Uint32 TEXTURE_RMASK = 0x000000FF;
+static const Uint32 TEXTURE_GMASK = 0x0000FF00;
+static const Uint32 TEXTURE_BMASK = 0x00FF0000;
+static const Uint32 TEXTURE_AMASK = 0xFF000000;
+
+// Whether a surface already has the texture surface's pixel layout.
+static bool HasTextureLayout(const SDL_Surface* surface) {
+    const SDL_PixelFormat* f = surface->format;
+    return f->BytesPerPixel == 4 && f->Rmask == TEXTURE_RMASK && f->Gmask == TEXTURE_GMASK &&
+           f->Bmask == TEXTURE_BMASK && f->Amask == TEXTURE_AMASK;
+}
+
+// Whether a loaded image can be the texture surface as it is: a square of side 2^4..2^10 in texture layout.
+static bool UsableAsTexture(const SDL_Surface* image) {
+    if (image->w != image->h || !HasTextureLayout(image)) return false;
+    for (int n = 4; n <= 10; n++) {
+        if (image->w == int(std::pow(2.0, n))) return true;
+    }
+    return false;
+}
+
+// Turns every opaque magenta pixel of the surface into transparent black.
+static void C2D2GL_KeyToTransparent(SDL_Surface* surface) {
+    Uint32 key = SDL_MapRGBA(surface->format, 255, 0, 255, 255);
+    SDL_LockSurface(surface);
+    for (int y = 0; y < surface->h; y++) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; x++) {
+            if (row[x] == key) row[x] = 0;
+        }
+    }
+    SDL_UnlockSurface(surface);
+}
+
+// Empties a slot after a failed load, releasing its image.
+static unsigned FailLoad(C2D2_Spriteset& slot) {
+    if (slot.image != nullptr) SDL_FreeSurface(slot.image);
+    slot.image = nullptr;
+    slot.fileName[0] = '\0';
+    return 0;
+}
+
+// Makes the T x T texture surface holding the loaded image at its top-left corner, or null.
+static SDL_Surface* MakeTextureSurface(SDL_Surface* loaded, int side) {
+    SDL_Surface* surface = SDL_CreateRGBSurface(0, side, side, 32, TEXTURE_RMASK, TEXTURE_GMASK, TEXTURE_BMASK,
+                                                TEXTURE_AMASK);
+    if (surface == nullptr) return nullptr;
+    SDL_FillRect(surface, nullptr, 0);
+    if (HasTextureLayout(loaded)) {
+        // Same layout: the rows are copied as they are, alpha included.
+        SDL_LockSurface(loaded);
+        SDL_LockSurface(surface);
+        for (int y = 0; y < loaded->h; y++) {
+            std::memcpy(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch,
+                        static_cast<uint8_t*>(loaded->pixels) + y * loaded->pitch, size_t(loaded->w) * 4);
+        }
+        SDL_UnlockSurface(surface);
+        SDL_UnlockSurface(loaded);
+    } else {
+        // Any other layout is converted by a blit; per-pixel alpha is copied rather than blended.
+        if (loaded->flags & SDL_SRCALPHA) SDL_SetAlpha(loaded, 0, SDL_ALPHA_OPAQUE);
+        SDL_BlitSurface(loaded, nullptr, surface, nullptr);
+    }
+    return surface;
+}
+
+unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight) {
+    unsigned shared = C2D2_FindSpriteset(fileName);
+    if (shared != 0) {
+        c2d2.spritesets[shared - 1].useCount++;
+        return shared;
+    }
+    if (frameWidth < 0 || frameHeight < 0) return 0;
+    unsigned index = 0;
+    while (index < C2D2_MAX_SPRITESETS && c2d2.spritesets[index].image != nullptr) index++;
+    if (index == C2D2_MAX_SPRITESETS) return 0;
+    C2D2_Spriteset& slot = c2d2.spritesets[index];
+    if (!C2D2_CopyFileName(slot.fileName, fileName)) return 0;
+
+    slot.image = IMG_Load(fileName);
+    if (slot.image == nullptr) {
+        printf("A função C2D2_CarregaSPriteset falhou ao carregar o arquivo %s. Erro: %s.\n", fileName,
+               SDL_GetError());
+        return FailLoad(slot);
+    }
+    slot.imageWidth = slot.image->w;
+    slot.imageHeight = slot.image->h;
+    if (frameWidth != 0 && frameHeight != 0) {
+        if (slot.imageWidth % frameWidth != 0 && slot.imageHeight % frameHeight != 0) {
+            printf("A imagem %s não pode ser usada como fonte de sprites de tamanho %ix%i\n.", fileName, frameWidth,
+                   frameHeight);
+            return FailLoad(slot);
+        }
+        slot.frameWidth = frameWidth;
+        slot.frameHeight = frameHeight;
+        slot.framesAcross = slot.imageWidth / frameWidth;
+        slot.framesDown = slot.imageHeight / frameHeight;
+    } else {
+        slot.frameWidth = slot.imageWidth;
+        slot.frameHeight = slot.imageHeight;
+        slot.framesAcross = slot.framesDown = 1;
+    }
+
+    if (!UsableAsTexture(slot.image)) {
+        int side = slot.imageWidth > slot.imageHeight ? slot.imageWidth : slot.imageHeight;
+        if (side > c2d2.maxTextureSize) {
+            FailLoad(slot);
+            printf("A imagem excede o limite de %ix%i para uma textura OpenGL no sistema.\n", c2d2.maxTextureSize,
+                   c2d2.maxTextureSize);
+            return 0;
+        }
+        int n = 2;
+        while (int(std::pow(2.0, n)) < side) n++;
+        SDL_Surface* surface = MakeTextureSurface(slot.image, int(std::pow(2.0, n)));
+        if (surface == nullptr) {
+            printf("Não conseguiu criar a imagem temporária ao carregar o sprite set. Arquivo: %s. Erro: %s.\n",
+                   fileName, SDL_GetError());
+            return FailLoad(slot);
+        }
+        SDL_FreeSurface(slot.image);
+        slot.image = surface;
+    }
+    slot.textureWidth = slot.image->w;
+    slot.textureHeight = slot.image->h;
+    C2D2GL_KeyToTransparent(slot.image);
+
+    slot.masks = C2D2_CreateFrameBitmasks(slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight);
+    if (slot.masks == nullptr) {
+        printf("Não conseguiu criar o vetor de bitmasks ao carregar os sprites do arquivo %s.\n", fileName);
+        return FailLoad(slot);
+    }
+    C2D2_BuildFrameBitmasks(slot.image, slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight,
+                            slot.masks);
+    slot.useCount = 1;
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    slot.texture = texture;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // The loader binds outside the cache; record it so the next cached bind is not skipped wrongly.
+    c2d2.gl.cache.boundTexture = texture;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    SDL_LockSurface(slot.image);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, slot.textureWidth, slot.textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 slot.image->pixels);
+    SDL_UnlockSurface(slot.image);
+    slot.textureValid = true;
+    return index + 1;
+}
+
+void C2D2GL_FreeSpriteset(unsigned id) {
+    if (id == 0 || id > C2D2_MAX_SPRITESETS) return;
+    C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
+    if (slot.useCount > 1 && !c2d2.closing) {
+        slot.useCount--;
+        return;
+    }
+    slot.useCount = 0;
+    if (slot.textureValid) {
+        GLuint texture = slot.texture;
+        if (texture != 0) glDeleteTextures(1, &texture);
+        if (c2d2.gl.cache.boundTexture == slot.texture) c2d2.gl.cache.boundTexture = 0;
+        slot.texture = 0;
+        slot.textureValid = false;
+    }
+    if (slot.image != nullptr) {
+        SDL_FreeSurface(slot.image);
+        slot.image = nullptr;
+        slot.fileName[0] = '\0';
+    }
+    C2D2_FreeFrameBitmasks(slot);
+}
+
+// The frame's texture rectangle, or false when the id, the frame or the slot cannot be drawn.
+struct FrameUV {
+    float left, top, right, bottom;
+};
+
+static bool PrepareFrame(unsigned id, unsigned frame, FrameUV& uv) {
+    if (id == 0 || id > C2D2_MAX_SPRITESETS) return false;
+    const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
+    if (slot.texture == 0) return false;
+    if (frame >= unsigned(slot.framesAcross * slot.framesDown)) return false;
+    double uLeft = double((int(frame) % slot.framesAcross) * slot.frameWidth) / slot.textureWidth;
+    double vTop = double((int(frame) / slot.framesAcross) * slot.frameHeight) / slot.textureHeight;
+    double uStep = double(slot.frameWidth) / slot.textureWidth;
+    double vStep = double(slot.frameHeight) / slot.textureHeight;
+    uv = {float(uLeft), float(vTop), float(uLeft + uStep), float(vTop + vStep)};
+    C2D2GL_EnableTexturing(true);
+    C2D2GL_BindTexture(slot.texture);
+    C2D2GL_EnableBlend(true);
+    C2D2GL_SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    C2D2GL_SetWrap(GL_CLAMP, GL_CLAMP);
+    C2D2GL_SetFilter(GL_LINEAR, GL_LINEAR);
+    return true;
+}
+
+// One textured quad: the frame's top-left, top-right, bottom-right and bottom-left onto the four points.
+static void DrawTexturedQuad(const FrameUV& uv, const int xs[4], const int ys[4], uint8_t r, uint8_t g, uint8_t b,
+                             uint8_t a) {
+    glColor4ub(r, g, b, a);
+    glBegin(GL_QUADS);
+    glTexCoord2f(uv.left, uv.top);
+    glVertex2f(float(xs[0]), float(ys[0]));
+    glTexCoord2f(uv.right, uv.top);
+    glVertex2f(float(xs[1]), float(ys[1]));
+    glTexCoord2f(uv.right, uv.bottom);
+    glVertex2f(float(xs[2]), float(ys[2]));
+    glTexCoord2f(uv.left, uv.bottom);
+    glVertex2f(float(xs[3]), float(ys[3]));
+    glEnd();
+}
+
+bool C2D2GL_DrawSprite(unsigned id, unsigned frame, int x, int y) {
+    FrameUV uv;
+    if (!PrepareFrame(id, frame, uv)) return false;
+    const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
+    const int xs[4] = {x, x + slot.frameWidth, x + slot.frameWidth, x};
+    const int ys[4] = {y, y, y + slot.frameHeight, y + slot.frameHeight};
+    DrawTexturedQuad(uv, xs, ys, 255, 255, 255, 255);
+    return true;
+}
+
+bool C2D2GL_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g,
+                             uint8_t b, uint8_t a) {
+    FrameUV uv;
+    if (!PrepareFrame(id, frame, uv)) return false;
+    DrawTexturedQuad(uv, xs, ys, r, g, b, a);
+    return true;
+}

@@ -1,0 +1,85 @@
+// The game's start-up, title menu, credits and quit sequence.
+#include <cstdio>
+
+#include "c2d2.h"
+#include "resources.h"
+#include "title.h"
+
+int menuChoice;
+
+// Loads every image in the order the quit sequence frees them.
+static void LoadImages() {
+    imgBackground = C2D2_CarregaSPriteset("./files/fundo.jpg", 800, 640);
+    imgArcher = C2D2_CarregaSPriteset("./files/corvane.png", 96, 96);
+    imgBlock = C2D2_CarregaSPriteset("./files/bloco.jpg", 32, 32);
+    imgPlatforms = C2D2_CarregaSPriteset("./files/plataformas.png", 32, 32);
+    imgTarget = C2D2_CarregaSPriteset("./files/alvo.png", 32, 64);
+    imgStone = C2D2_CarregaSPriteset("./files/pedra.jpg", 32, 32);
+    imgTitle = C2D2_CarregaSPriteset("./files/splash.jpg", 800, 640);
+    imgMenuCursor = C2D2_CarregaSPriteset("./files/splashMenu.png", 0, 0);
+    imgCredits = C2D2_CarregaSPriteset("./files/creditos.png", 800, 640);
+    imgLevelSelect[0] = C2D2_CarregaSPriteset("./files/fases1.jpg", 0, 0);
+    imgLevelSelect[1] = C2D2_CarregaSPriteset("./files/fases2.jpg", 0, 0);
+    imgLevelSelect[2] = C2D2_CarregaSPriteset("./files/fases3.jpg", 0, 0);
+    imgLevelSelect[3] = C2D2_CarregaSPriteset("./files/fases4.jpg", 0, 0);
+}
+
+// Frees every image in load order.
+static void FreeImages() {
+    C2D2_FreeSpriteset(imgBackground);
+    C2D2_FreeSpriteset(imgArcher);
+    C2D2_FreeSpriteset(imgBlock);
+    C2D2_FreeSpriteset(imgPlatforms);
+    C2D2_FreeSpriteset(imgTarget);
+    C2D2_FreeSpriteset(imgStone);
+    C2D2_FreeSpriteset(imgTitle);
+    C2D2_FreeSpriteset(imgMenuCursor);
+    C2D2_FreeSpriteset(imgCredits);
+    for (unsigned id : imgLevelSelect) C2D2_FreeSpriteset(id);
+}
+
+// Shows the credits picture for one frame and five seconds.
+static void ShowCredits() {
+    C2D2_DrawSprite(imgCredits, 0, 0, 0);
+    C2D2_Sync(60);
+    C2D2_Pause(5000);
+}
+
+// The quit sequence: everything released in load order, the layer shut down.
+static void Quit() {
+    C2D2_Pause(800);
+    FreeImages();
+    C2D2_Shutdown();
+}
+
+int RunGame() {
+    if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_OPENGL, "Corvane")) {
+        puts("Falhou ao iniciar a Dazid2D 2. Encerrando o programa.");
+        return 0;
+    }
+    puts("Iniciou a Dazid2D 2 com sucesso");
+    LoadImages();
+
+    C2D2_Button* keys = C2D2_GetKeys();
+    menuChoice = 0;
+    for (;;) {
+        if (keys[C2D2_KEY_ENTER].pressed && menuChoice != 0) {
+            // The press is consumed here, so no later pass of this frame can act on it again.
+            keys[C2D2_KEY_ENTER].pressed = 0;
+            if (menuChoice == 2) {
+                Quit();
+                return 0;
+            }
+            ShowCredits();
+            continue;
+        }
+        if (keys[C2D2_KEY_DOWN].pressed) {
+            menuChoice = menuChoice == 2 ? 0 : menuChoice + 1;
+        } else if (keys[C2D2_KEY_UP].pressed) {
+            menuChoice = menuChoice == 0 ? 2 : menuChoice - 1;
+        }
+        C2D2_DrawSprite(imgTitle, 0, 0, 0);
+        C2D2_DrawSprite(imgMenuCursor, 0, 300, 187 + 50 * menuChoice);
+        C2D2_Sync(60);
+    }
+}

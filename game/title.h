@@ -1,0 +1,11 @@
+// The game's start-up, title menu, credits and quit sequence.
+#ifndef CORVANE_TITLE_H
+#define CORVANE_TITLE_H
+
+// The title menu selection: 0 play, 1 credits, 2 quit; kept while the other screens run.
+extern int menuChoice;
+
+// Starts everything, runs the title menu until the quit entry is confirmed, releases everything; returns 0.
+int RunGame();
+
+#endif

@@ -1,0 +1,135 @@
+// Test support: fake clock, byte-exact stdout capture, frame scripts through the sync callback,
+// frame read-back, image comparison, fixture images and temporary game folders.
+#ifndef CORVANE_TEST_SUPPORT_H
+#define CORVANE_TEST_SUPPORT_H
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tst {
+
+// --- Clock -------------------------------------------------------------------------------------
+// With the fake clock on, SDL_GetTicks returns a virtual time that only SDL_Delay advances, so
+// pacing and pauses cost no real time. Off (the default), both calls go to SDL.
+void UseFakeClock(bool on);
+// The virtual time in milliseconds.
+uint32_t FakeNow();
+// Sets the virtual time (to test wrap-around).
+void SetFakeNow(uint32_t ms);
+// Moves the virtual time on without a delay call (work that took time).
+void AdvanceFakeClock(uint32_t ms);
+// Every delay requested since the clock was switched on, in order.
+const std::vector<uint32_t>& FakeDelays();
+
+// --- Standard output ---------------------------------------------------------------------------
+// Captures everything written to file descriptor 1 between Start and Stop, byte for byte.
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    void Start();
+    // Stops capturing and returns the bytes written meanwhile.
+    std::string Stop();
+
+private:
+    int savedFd_ = -1;
+    std::string path_;
+};
+
+// --- Frame scripts -----------------------------------------------------------------------------
+// Frames are counted by the layer's sync callback: frame n is the n-th C2D2_Sync call. Actions
+// scheduled for frame n run inside that call, before the frame is presented and before the events
+// are pumped, so key events pushed there are seen by the pass after frame n.
+void InstallScript();
+// Drops every scheduled action and sets the frame counter to 0.
+void ResetScript();
+// The number of sync calls seen so far.
+int FrameNumber();
+// Runs an action inside frame n.
+void AtFrame(int frame, std::function<void()> action);
+// Runs an action inside every frame.
+void EveryFrame(std::function<void(int frame)> action);
+// Pushes a key-down or key-up event.
+void PushKey(SDLKey key, bool down);
+// Pushes a key-down in frame n and the key-up in frame n + 1: one press seen for one pass.
+void TapKey(int frame, SDLKey key);
+// Pushes the window-close request.
+void PushQuit();
+// A script that runs past this many frames ends the process with a failure (a hung screen).
+void SetFrameLimit(int frames);
+
+// --- Images ------------------------------------------------------------------------------------
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;  // top row first, 4 bytes per pixel
+
+    uint8_t* At(int x, int y) { return &rgba[(size_t(y) * width + x) * 4]; }
+    const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+    // The pixel as 0xRRGGBB.
+    uint32_t Rgb(int x, int y) const;
+};
+
+Image MakeImage(int width, int height, uint32_t rgba = 0);
+// Sets a pixel from 0xRRGGBBAA.
+void SetPixel(Image& image, int x, int y, uint32_t rgba);
+// Reads back the frame about to be presented: the OpenGL back buffer, or the software screen surface.
+Image ReadFrame();
+// Writes an RGBA image as a PNG file (stored, uncompressed); true on success.
+bool WritePng(const Image& image, const std::string& path);
+// Writes an RGBA image as a 32-bit BMP file through SDL; true on success.
+bool WriteBmp(const Image& image, const std::string& path);
+// Loads any file IMG_Load reads into an RGBA image; width 0 on failure.
+Image LoadImageFile(const std::string& path);
+// Compares two images channel by channel within a tolerance over a region (whole image by default);
+// on failure both images are written to the test output folder and named in the message.
+::testing::AssertionResult ImagesMatch(const Image& actual, const Image& expected, int tolerance,
+                                       const std::string& name);
+// Whether a pixel is within tolerance of 0xRRGGBB.
+bool PixelNear(const Image& image, int x, int y, uint32_t rgb, int tolerance);
+
+// --- Folders -----------------------------------------------------------------------------------
+// The folder where failing tests write their images.
+std::string OutputDir();
+// A fresh temporary folder, removed with everything in it when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A temporary working folder for the game: makes ./files/ there, links the real assets into it
+// (all, or those chosen), and enters it; the old working folder is restored at the end.
+class GameDir {
+public:
+    explicit GameDir(bool linkAssets = true);
+    ~GameDir();
+    const std::string& Path() const { return dir_.Path(); }
+    std::string FilesPath() const { return dir_.Path() + "/files"; }
+    // Links one real asset into files/.
+    void LinkAsset(const std::string& name);
+    // The names of the game's assets in the checkout's files/ folder.
+    static std::vector<std::string> AssetNames();
+
+private:
+    TempDir dir_;
+    std::string oldCwd_;
+};
+
+// Reads a whole file; empty when missing.
+std::string ReadFile(const std::string& path);
+// Writes a whole file; true on success.
+bool WriteFile(const std::string& path, const std::string& contents);
+
+}  // namespace tst
+
+#endif
