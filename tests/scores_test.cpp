@@ -10,11 +10,10 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "scores.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -35,18 +34,6 @@ std::string GaugeText(float value) {
     return std::string(buffer, 7);
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
 std::string Counts(const int* counts) {
     std::string text;
     for (int i = 0; i < 4; i++) text += std::to_string(counts[i]) + " ";
@@ -64,20 +51,7 @@ std::string LoadedCounts() {
 // Runs each test in a new empty folder holding an empty files/ folder, and removes it afterwards.
 class ScoreFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/corvane_scores_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        previous = fs::current_path();
-        fs::current_path(folder);
-        fs::create_directory("files");
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(folder);
-    }
-    fs::path folder;
-    fs::path previous;
+    tst::GameDir dir{false};
 };
 
 }  // namespace
@@ -134,7 +108,7 @@ TEST_F(ScoreFileTest, FirstStartCreatesFourZerosAndKeepsTheCountsInMemory) {
     int counts[4] = {3, 1, 4, 1};
     HighScoreFile file(counts);
     EXPECT_EQ(file.Load(), 0);
-    EXPECT_EQ(ReadAll(kScoreFile), "0\n0\n0\n0\n");
+    EXPECT_EQ(tst::ReadFile(kScoreFile), "0\n0\n0\n0\n");
     EXPECT_EQ(Counts(counts), "3 1 4 1 ");
 }
 
@@ -170,13 +144,13 @@ TEST_F(ScoreFileTest, LoadReadsUpToFourNumbersAndStopsAtTheFirstUnreadableOne) {
         {"99999999999999999999999999\n2\n", "-7 -7 -7 -7 "},
     };
     for (const Case& c : cases) {
-        WriteAll(kScoreFile, c.text);
+        tst::WriteFile(kScoreFile, c.text);
         EXPECT_EQ(LoadedCounts(), c.counts) << "file text \"" << c.text << "\"";
     }
 }
 
 TEST_F(ScoreFileTest, LoadedCountsAreShownAsTheirText) {
-    WriteAll(kScoreFile, "12\n7\n150\n0\n");
+    tst::WriteFile(kScoreFile, "12\n7\n150\n0\n");
     int counts[4] = {};
     HighScoreFile file(counts);
     ASSERT_EQ(file.Load(), 0);
@@ -189,13 +163,13 @@ TEST_F(ScoreFileTest, LoadedCountsAreShownAsTheirText) {
 }
 
 TEST_F(ScoreFileTest, SavingANewBestReplacesTheWholeFile) {
-    WriteAll(kScoreFile, "15\n3\n4\n5\n");
+    tst::WriteFile(kScoreFile, "15\n3\n4\n5\n");
     int counts[4] = {};
     HighScoreFile file(counts);
     ASSERT_EQ(file.Load(), 0);
     counts[0] = 9;
     EXPECT_EQ(file.Save(), 0);
-    EXPECT_EQ(ReadAll(kScoreFile), "9\n3\n4\n5\n");
+    EXPECT_EQ(tst::ReadFile(kScoreFile), "9\n3\n4\n5\n");
     EXPECT_EQ(LoadedCounts(), "9 3 4 5 ");
     EXPECT_FALSE(fs::exists(kTempFile));
 }
@@ -204,17 +178,17 @@ TEST_F(ScoreFileTest, SavingWithoutAFileCreatesItWithTheCounts) {
     int counts[4] = {8, 0, 0, 0};
     HighScoreFile file(counts);
     EXPECT_EQ(file.Save(), 0);
-    EXPECT_EQ(ReadAll(kScoreFile), "8\n0\n0\n0\n");
+    EXPECT_EQ(tst::ReadFile(kScoreFile), "8\n0\n0\n0\n");
 }
 
 TEST_F(ScoreFileTest, ALeftoverTemporaryFileOrLinkIsReplacedNotWrittenThrough) {
-    WriteAll("outside.txt", "keep me");
-    fs::create_symlink(folder / "outside.txt", kTempFile);
+    tst::WriteFile("outside.txt", "keep me");
+    fs::create_symlink(dir.Path() + "/outside.txt", kTempFile);
     int counts[4] = {5, 6, 0, 0};
     HighScoreFile file(counts);
     EXPECT_EQ(file.Save(), 0);
-    EXPECT_EQ(ReadAll("outside.txt"), "keep me");
-    EXPECT_EQ(ReadAll(kScoreFile), "5\n6\n0\n0\n");
+    EXPECT_EQ(tst::ReadFile("outside.txt"), "keep me");
+    EXPECT_EQ(tst::ReadFile(kScoreFile), "5\n6\n0\n0\n");
     EXPECT_FALSE(fs::exists(fs::symlink_status(kTempFile)));
 }
 
@@ -223,19 +197,19 @@ TEST_F(ScoreFileTest, ASaveThatCannotWriteReturnsOneAndChangesNothing) {
     HighScoreFile file(counts);
 
     // The temporary file's place is taken by a folder that cannot be replaced.
-    WriteAll(kScoreFile, "15\n3\n4\n5\n");
+    tst::WriteFile(kScoreFile, "15\n3\n4\n5\n");
     fs::create_directories(std::string(kTempFile) + "/inside");
     EXPECT_EQ(file.Save(), 1);
-    EXPECT_EQ(ReadAll(kScoreFile), "15\n3\n4\n5\n");
+    EXPECT_EQ(tst::ReadFile(kScoreFile), "15\n3\n4\n5\n");
     EXPECT_TRUE(fs::is_directory(std::string(kTempFile) + "/inside"));
     fs::remove_all(kTempFile);
 
     // The score file's place is a folder: it is left as it is, and no temporary file stays behind.
     fs::remove(kScoreFile);
     fs::create_directory(kScoreFile);
-    WriteAll(std::string(kScoreFile) + "/note", "mine");
+    tst::WriteFile(std::string(kScoreFile) + "/note", "mine");
     EXPECT_EQ(file.Save(), 1);
-    EXPECT_EQ(ReadAll(std::string(kScoreFile) + "/note"), "mine");
+    EXPECT_EQ(tst::ReadFile(std::string(kScoreFile) + "/note"), "mine");
     EXPECT_FALSE(fs::exists(kTempFile));
     EXPECT_EQ(Counts(counts), "1 2 3 4 ");
 }
@@ -245,7 +219,7 @@ TEST_F(ScoreFileTest, ASaveCutShortAtAnyByteLeavesTheOldOrTheNewCounts) {
     const std::string oldText = "1\n2\n3\n4\n";
     const std::string newText = "100\n200\n300\n400\n";
     for (size_t limit = 0; limit <= newText.size(); limit++) {
-        WriteAll(kScoreFile, oldText);
+        tst::WriteFile(kScoreFile, oldText);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -262,7 +236,7 @@ TEST_F(ScoreFileTest, ASaveCutShortAtAnyByteLeavesTheOldOrTheNewCounts) {
         ASSERT_TRUE(WIFEXITED(status)) << "limit " << limit;
         bool saved = WEXITSTATUS(status) == 0;
         EXPECT_EQ(saved, limit >= newText.size()) << "limit " << limit;
-        EXPECT_EQ(ReadAll(kScoreFile), saved ? newText : oldText) << "limit " << limit;
+        EXPECT_EQ(tst::ReadFile(kScoreFile), saved ? newText : oldText) << "limit " << limit;
         EXPECT_FALSE(fs::exists(kTempFile)) << "limit " << limit;
     }
 }
@@ -271,7 +245,7 @@ TEST_F(ScoreFileTest, ASaveCutShortAtAnyByteLeavesTheOldOrTheNewCounts) {
 TEST_F(ScoreFileTest, ASaveKilledMidwayLeavesOneOfTheTwoFiles) {
     const std::string textA = "1\n2\n3\n4\n";
     const std::string textB = "1000000\n2000000\n3000000\n4000000\n";
-    WriteAll(kScoreFile, textA);
+    tst::WriteFile(kScoreFile, textA);
     for (int round = 0; round < 12; round++) {
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
@@ -298,7 +272,7 @@ TEST_F(ScoreFileTest, ASaveKilledMidwayLeavesOneOfTheTwoFiles) {
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        std::string text = ReadAll(kScoreFile);
+        std::string text = tst::ReadFile(kScoreFile);
         EXPECT_TRUE(text == textA || text == textB) << "round " << round << ": \"" << text << "\"";
     }
     // A temporary file left by the kill does not get in the way of the next save.
