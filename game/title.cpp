@@ -2,7 +2,10 @@
 #include <cstdio>
 
 #include "c2d2.h"
+#include "level_select.h"
 #include "resources.h"
+#include "scores.h"
+#include "sound.h"
 #include "title.h"
 
 int menuChoice;
@@ -13,6 +16,7 @@ static void LoadImages() {
     imgArcher = C2D2_CarregaSPriteset("./files/corvane.png", 96, 96);
     imgBlock = C2D2_CarregaSPriteset("./files/bloco.jpg", 32, 32);
     imgPlatforms = C2D2_CarregaSPriteset("./files/plataformas.png", 32, 32);
+    fontMain = C2D2_LoadFont("./files/fonte3.png", 32);
     imgTarget = C2D2_CarregaSPriteset("./files/alvo.png", 32, 64);
     imgStone = C2D2_CarregaSPriteset("./files/pedra.jpg", 32, 32);
     imgTitle = C2D2_CarregaSPriteset("./files/splash.jpg", 800, 640);
@@ -30,6 +34,7 @@ static void FreeImages() {
     C2D2_FreeSpriteset(imgArcher);
     C2D2_FreeSpriteset(imgBlock);
     C2D2_FreeSpriteset(imgPlatforms);
+    C2D2_FreeFont(fontMain);
     C2D2_FreeSpriteset(imgTarget);
     C2D2_FreeSpriteset(imgStone);
     C2D2_FreeSpriteset(imgTitle);
@@ -47,8 +52,10 @@ static void ShowCredits() {
 
 // The quit sequence: everything released in load order, the layer shut down.
 static void Quit() {
+    PlayConfirmCue();
     C2D2_Pause(800);
     FreeImages();
+    ReleaseGameSounds();
     C2D2_Shutdown();
 }
 
@@ -58,19 +65,27 @@ int RunGame() {
         return 0;
     }
     puts("Iniciou a Dazid2D 2 com sucesso");
+    StartGameAudio();
     LoadImages();
+    LoadGameSounds();
+    highScoreFile = new HighScoreFile(bestCounts);
+    highScoreFile->Load();
+    for (int i = 0; i < 4; i++) FormatCount(bestCountText[i], bestCounts[i]);
 
     C2D2_Button* keys = C2D2_GetKeys();
     menuChoice = 0;
     for (;;) {
-        if (keys[C2D2_KEY_ENTER].pressed && menuChoice != 0) {
-            // The press is consumed here, so no later pass of this frame can act on it again.
+        if (keys[C2D2_KEY_ENTER].pressed) {
+            // The press is consumed here: when the level selection returns within the same frame
+            // (Escape or the close request pressed together with Enter), it is not acted on again.
             keys[C2D2_KEY_ENTER].pressed = 0;
+            PlayConfirmCue();
             if (menuChoice == 2) {
                 Quit();
                 return 0;
             }
-            ShowCredits();
+            if (menuChoice == 1) ShowCredits();
+            else RunLevelSelect();
             continue;
         }
         if (keys[C2D2_KEY_DOWN].pressed) {
