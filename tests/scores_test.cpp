@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,10 +9,14 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "c2d2_state.h"
+#include "resources.h"
 #include "scores.h"
 #include "test_support.h"
+#include "title.h"
 
 namespace fs = std::filesystem;
 
@@ -281,4 +284,97 @@ TEST_F(ScoreFileTest, ASaveKilledMidwayLeavesOneOfTheTwoFiles) {
     EXPECT_EQ(file.Save(), 0);
     EXPECT_EQ(LoadedCounts(), "5 5 5 5 ");
     EXPECT_FALSE(fs::exists(kTempFile));
+}
+
+namespace {
+
+std::vector<unsigned> freedSpritesets;
+void (*realFreeSpriteset)(unsigned);
+
+void RecordFreeSpriteset(unsigned id) {
+    freedSpritesets.push_back(id);
+    realFreeSpriteset(id);
+}
+
+// A font image for glyph size 32 whose only ink is column 2 of the cell of '!'.
+tst::Image GameFontFixture() {
+    tst::Image font = tst::MakeImage(512, 512, 0);
+    for (int y = 0; y < 32; y++) tst::SetPixel(font, ('!' % 16) * 32 + 2, ('!' / 16) * 32 + y, 0xFFFFFFFF);
+    return font;
+}
+
+// Runs the game from start-up straight to the quit entry (Up on the play entry, then Enter).
+void RunGameToQuit(std::function<void()> duringFirstFrame) {
+    tst::UseFakeClock(true);
+    tst::InstallScript();
+    tst::SetFrameLimit(20);
+    tst::AtFrame(1, duringFirstFrame);
+    tst::TapKey(1, SDLK_UP);
+    tst::TapKey(3, SDLK_RETURN);
+    tst::StdoutCapture quiet;
+    quiet.Start();
+    RunGame();
+    quiet.Stop();
+    tst::ResetScript();
+    tst::UseFakeClock(false);
+}
+
+}  // namespace
+
+// Start-up reads the score file (or creates it) and formats the four counts for the level selection.
+TEST(ScoreStartUp, ReadsOrCreatesTheFileAndFormatsTheCounts) {
+    struct Case {
+        const char* file;  // null: no file at first start
+        const char* fileAfter;
+        const char* texts[4];
+    } cases[] = {
+        {nullptr, "0\n0\n0\n0\n", {" 0", " 0", " 0", " 0"}},
+        {"12\n0\n0\n0\n", "12\n0\n0\n0\n", {"12", " 0", " 0", " 0"}},
+        {"7\r\n99\r\n150\r\n3\r\n", "7\r\n99\r\n150\r\n3\r\n", {" 7", "99", "99", " 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no file");
+        tst::GameDir dir(false);
+        if (c.file) {
+            ASSERT_TRUE(tst::WriteFile(kScoreFile, c.file));
+        }
+        for (int& count : bestCounts) count = 0;
+        RunGameToQuit([] {});
+        EXPECT_EQ(tst::ReadFile(kScoreFile), c.fileAfter);
+        for (int i = 0; i < 4; i++) EXPECT_STREQ(bestCountText[i], c.texts[i]) << "level " << i + 1;
+    }
+}
+
+// The game font is loaded between the platforms and the target, and freed at the same place at quit.
+TEST(ScoreStartUp, GameFontIsLoadedAndFreedFifth) {
+    tst::GameDir dir(false);
+    const std::string files = dir.FilesPath() + "/";
+    ASSERT_TRUE(tst::WritePng(tst::MakeImage(800, 640, 0x000000FF), files + "fundo.jpg"));
+    ASSERT_TRUE(tst::WritePng(tst::MakeImage(384, 96, 0xFFFFFFFF), files + "corvane.png"));
+    ASSERT_TRUE(tst::WritePng(tst::MakeImage(32, 32, 0xFFFFFFFF), files + "bloco.jpg"));
+    ASSERT_TRUE(tst::WritePng(tst::MakeImage(64, 32, 0xFFFFFFFF), files + "plataformas.png"));
+    ASSERT_TRUE(tst::WritePng(GameFontFixture(), files + "fonte3.png"));
+    ASSERT_TRUE(tst::WritePng(tst::MakeImage(32, 64, 0xFFFFFFFF), files + "alvo.png"));
+
+    unsigned fontSheet = 0;
+    std::string fontFile;
+    int width = 0;
+    freedSpritesets.clear();
+    RunGameToQuit([&] {
+        ASSERT_NE(fontMain, 0u);
+        fontSheet = c2d2.fonts[fontMain - 1].glyphSpriteset;
+        fontFile = c2d2.fonts[fontMain - 1].fileName;
+        C2D2_TextSize(fontMain, "!", &width, nullptr);
+        // From here on, record the order in which the quit sequence frees the spritesets.
+        realFreeSpriteset = c2d2.display.freeSpriteset;
+        c2d2.display.freeSpriteset = RecordFreeSpriteset;
+    });
+    EXPECT_EQ(fontFile, "./files/fonte3.png");
+    EXPECT_EQ(imgPlatforms, 4u);
+    EXPECT_EQ(fontSheet, 5u);
+    EXPECT_EQ(imgTarget, 6u);
+    EXPECT_EQ(width, 1 + 2) << "the fixture's '!' glyph is one column wide, plus spacing 2";
+    ASSERT_GE(freedSpritesets.size(), 6u);
+    EXPECT_EQ(std::vector<unsigned>(freedSpritesets.begin(), freedSpritesets.begin() + 6),
+              (std::vector<unsigned>{imgBackground, imgArcher, imgBlock, imgPlatforms, fontSheet, imgTarget}));
 }
