@@ -1,0 +1,255 @@
+// The music track: a calm dusk tune in D minor for plucked strings, pad, bass, flute and frame drum.
+// It is rendered into a circular buffer, every note's tail and the reverb wrapping round to the start,
+// so the last sample leads into the first and the track loops without a seam.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "makers.h"
+#include "synth.h"
+
+namespace {
+const double tempo = 90;                 // beats per minute
+const double beat = 60.0 / tempo;
+const int beatsPerBar = 4;
+const int bars = 24;                     // 64 seconds
+
+struct Chord {
+    int root;     // MIDI note of the bass
+    bool minor;
+};
+// Bars 1-8 and 17-24 (the theme), bars 9-16 (the middle section).
+const Chord theme[8] = {{38, true}, {34, false}, {41, false}, {36, false}, {38, true}, {34, false}, {43, true}, {45, false}};
+const Chord middle[8] = {{41, false}, {36, false}, {38, true}, {34, false}, {41, false}, {36, false}, {43, true}, {45, false}};
+
+struct Note {
+    int bar;        // from 0
+    double beat;    // within the bar
+    double length;  // in beats
+    int pitch;      // MIDI note
+};
+// The flute: the middle section and the theme's return.
+const Note melody[] = {
+    {8, 0, 1.5, 69}, {8, 1.5, 0.5, 72}, {8, 2, 1, 77}, {8, 3, 1, 76},
+    {9, 0, 1.5, 76}, {9, 1.5, 0.5, 74}, {9, 2, 2, 72},
+    {10, 0, 1, 74}, {10, 1, 1, 77}, {10, 2, 1.5, 81}, {10, 3.5, 0.5, 79},
+    {11, 0, 2, 77}, {11, 2, 2, 74},
+    {12, 0, 1.5, 72}, {12, 1.5, 0.5, 74}, {12, 2, 1, 77}, {12, 3, 1, 81},
+    {13, 0, 2, 79}, {13, 2, 1, 76}, {13, 3, 1, 72},
+    {14, 0, 1, 74}, {14, 1, 1, 70}, {14, 2, 1, 74}, {14, 3, 1, 79},
+    {15, 0, 2, 76}, {15, 2, 2, 73},
+    {16, 0, 1, 69}, {16, 1, 1, 74}, {16, 2, 1, 77}, {16, 3, 0.5, 76}, {16, 3.5, 0.5, 74},
+    {17, 0, 1.5, 74}, {17, 1.5, 0.5, 72}, {17, 2, 2, 70},
+    {18, 0, 1, 69}, {18, 1, 1, 72}, {18, 2, 2, 77},
+    {19, 0, 1.5, 76}, {19, 1.5, 0.5, 74}, {19, 2, 1, 72}, {19, 3, 1, 67},
+    {20, 0, 1, 69}, {20, 1, 1, 74}, {20, 2, 1, 77}, {20, 3, 1, 81},
+    {21, 0, 1.5, 79}, {21, 1.5, 0.5, 77}, {21, 2, 2, 74},
+    {22, 0, 1, 70}, {22, 1, 1, 74}, {22, 2, 1, 79}, {22, 3, 1, 77},
+    {23, 0, 2.5, 76}, {23, 2.5, 1, 73},
+};
+
+// Stereo circular buffer: writing past the end continues at the start.
+struct Loop {
+    std::vector<double> left, right;
+    int length;
+    explicit Loop(int n) : left(static_cast<size_t>(n), 0.0), right(static_cast<size_t>(n), 0.0), length(n) {}
+    void Add(int at, double v, double pan)
+    {
+        const size_t i = static_cast<size_t>(((at % length) + length) % length);
+        left[i] += v * std::sqrt(0.5 * (1 - pan));
+        right[i] += v * std::sqrt(0.5 * (1 + pan));
+    }
+};
+
+int At(double seconds) { return static_cast<int>(std::lround(seconds * sampleRate)); }
+double BarStart(int bar) { return bar * beatsPerBar * beat; }
+const Chord& ChordOf(int bar) { return (bar >= 8 && bar < 16) ? middle[bar % 8] : theme[bar % 8]; }
+
+// Eighth-note arpeggios of plucked strings over every bar.
+void Arpeggios(Loop& loop)
+{
+    uint32_t seed = 1;
+    for (int bar = 0; bar < bars; ++bar) {
+        const Chord& chord = ChordOf(bar);
+        const int third = chord.minor ? 3 : 4;
+        const int pattern[8] = {0, 7, 12, 12 + third, 19, 12 + third, 12, 7};
+        for (int step = 0; step < 8; ++step) {
+            const int pitch = chord.root + 12 + pattern[step];
+            const int length = At(1.6);
+            const std::vector<double> string = Pluck(NoteFrequency(pitch), length, 0.3, seed++);
+            const int start = At(BarStart(bar) + step * beat / 2);
+            const double accent = step == 0 ? 1.0 : (step % 2 == 0 ? 0.8 : 0.65);
+            const double pan = -0.35 + 0.1 * (step % 4);
+            double soft = 0;  // one-pole low-pass: a warm, nylon-like string
+            for (int i = 0; i < length; ++i) {
+                const double t = static_cast<double>(i) / sampleRate;
+                soft += (string[static_cast<size_t>(i)] - soft) * 0.35;
+                loop.Add(start + i, 0.2 * accent * soft * std::exp(-t / 0.9), pan);
+            }
+        }
+    }
+}
+
+// Sustained chords: a few soft sawtooth partials on two slightly detuned voices, rising and falling slowly.
+void Pad(Loop& loop)
+{
+    for (int bar = 0; bar < bars; ++bar) {
+        const Chord& chord = ChordOf(bar);
+        const int tones[3] = {chord.root + 24, chord.root + 24 + (chord.minor ? 3 : 4), chord.root + 31};
+        const double length = beatsPerBar * beat + 1.2;
+        const int start = At(BarStart(bar));
+        for (int tone : tones) {
+            for (double detune : {-0.06, 0.06}) {
+                const double f = NoteFrequency(tone + detune);
+                for (int i = 0; i < At(length); ++i) {
+                    const double t = static_cast<double>(i) / sampleRate;
+                    const double envelope = std::fmin(1.0, t / 0.8) * std::fmin(1.0, (length - t) / 1.2);
+                    double v = 0;
+                    for (int h = 1; h <= 5; ++h) v += std::sin(2 * M_PI * f * h * t) / (h * h);
+                    loop.Add(start + i, 0.018 * envelope * v, detune < 0 ? -0.5 : 0.5);
+                }
+            }
+        }
+    }
+}
+
+// The bass: the chord's root on the first and third beats.
+void Bass(Loop& loop)
+{
+    for (int bar = 0; bar < bars; ++bar) {
+        const Chord& chord = ChordOf(bar);
+        for (int half = 0; half < 2; ++half) {
+            const double f = NoteFrequency(chord.root + (half == 1 && bar % 2 == 1 ? 7 : 0));
+            const double length = 2 * beat;
+            const int start = At(BarStart(bar) + half * 2 * beat);
+            for (int i = 0; i < At(length); ++i) {
+                const double t = static_cast<double>(i) / sampleRate;
+                const double envelope = std::fmin(1.0, t / 0.01) * (0.55 + 0.45 * std::exp(-t / 0.25)) *
+                                        std::fmin(1.0, (length - t) / 0.08);
+                const double v = std::sin(2 * M_PI * f * t) + 0.25 * std::sin(4 * M_PI * f * t);
+                loop.Add(start + i, 0.16 * envelope * v, 0);
+            }
+        }
+    }
+}
+
+// The flute: sine partials with a slow vibrato and a breath of noise.
+void Flute(Loop& loop)
+{
+    Noise breath(99);
+    double airLow = 0;
+    for (const Note& note : melody) {
+        const double f = NoteFrequency(note.pitch);
+        const double length = note.length * beat;
+        const double tail = 0.12;
+        const int start = At(BarStart(note.bar) + note.beat * beat);
+        double phase = 0;
+        for (int i = 0; i < At(length + tail); ++i) {
+            const double t = static_cast<double>(i) / sampleRate;
+            const double vibrato = 1 + 0.004 * std::fmin(1.0, t / 0.4) * std::sin(2 * M_PI * 5.2 * t);
+            phase += 2 * M_PI * f * vibrato / sampleRate;
+            const double attack = std::fmin(1.0, t / 0.05);
+            const double release = t < length ? 1.0 : std::fmax(0.0, 1 - (t - length) / tail);
+            airLow += (breath.Next() - airLow) * 0.08;
+            const double v = std::sin(phase) + 0.22 * std::sin(2 * phase) + 0.06 * std::sin(3 * phase) + 0.35 * airLow;
+            loop.Add(start + i, 0.12 * attack * release * v, 0.15);
+        }
+    }
+}
+
+// A soft frame drum on the first and third beats from bar 5, with a shaker on the off-beats from bar 9.
+void Drums(Loop& loop)
+{
+    Noise noise(7);
+    for (int bar = 4; bar < bars; ++bar) {
+        for (int b = 0; b < beatsPerBar; b += 2) {
+            const int start = At(BarStart(bar) + b * beat);
+            double phase = 0;
+            for (int i = 0; i < At(0.45); ++i) {
+                const double t = static_cast<double>(i) / sampleRate;
+                const double f = 52 + 60 * std::exp(-t / 0.04);
+                phase += 2 * M_PI * f / sampleRate;
+                const double hit = (b == 0 ? 0.3 : 0.22) * std::exp(-t / 0.16);
+                loop.Add(start + i, hit * (std::sin(phase) + 0.2 * noise.Next() * std::exp(-t / 0.01)), 0);
+            }
+        }
+        if (bar < 8) continue;
+        for (int e = 1; e < 2 * beatsPerBar; e += 2) {
+            const int start = At(BarStart(bar) + e * beat / 2);
+            double previous = 0;
+            for (int i = 0; i < At(0.08); ++i) {
+                const double t = static_cast<double>(i) / sampleRate;
+                const double x = noise.Next();
+                const double high = x - previous;
+                previous = x;
+                loop.Add(start + i, 0.035 * std::exp(-t / 0.025) * high, 0.4);
+            }
+        }
+    }
+}
+
+// A small reverb (parallel combs into allpasses) run twice round the loop, so that its state at the
+// start of the second round is the state that the end of the track leaves.
+void Reverb(Loop& loop, double wet)
+{
+    const int combs[4] = {1557, 1617, 1491, 1422};
+    const int allpasses[2] = {225, 556};
+    for (int channel = 0; channel < 2; ++channel) {
+        std::vector<double>& dry = channel == 0 ? loop.left : loop.right;
+        const int spread = channel == 0 ? 0 : 23;
+        std::vector<std::vector<double>> comb(4), allpass(2);
+        for (int c = 0; c < 4; ++c) comb[static_cast<size_t>(c)].assign(static_cast<size_t>(combs[c] + spread), 0.0);
+        for (int a = 0; a < 2; ++a) allpass[static_cast<size_t>(a)].assign(static_cast<size_t>(allpasses[a] + spread), 0.0);
+        std::vector<size_t> combAt(4, 0), allpassAt(2, 0);
+        std::vector<double> damp(4, 0.0);
+        std::vector<double> out(dry.size(), 0.0);
+        for (int round = 0; round < 2; ++round) {
+            for (size_t i = 0; i < dry.size(); ++i) {
+                const double input = dry[i] * 0.3;
+                double sum = 0;
+                for (size_t c = 0; c < 4; ++c) {
+                    double& cell = comb[c][combAt[c]];
+                    const double y = cell;
+                    damp[c] = y * 0.6 + damp[c] * 0.4;
+                    cell = input + damp[c] * 0.82;
+                    combAt[c] = (combAt[c] + 1) % comb[c].size();
+                    sum += y;
+                }
+                for (size_t a = 0; a < 2; ++a) {
+                    double& cell = allpass[a][allpassAt[a]];
+                    const double y = cell;
+                    cell = sum + y * 0.5;
+                    sum = y - sum;
+                    allpassAt[a] = (allpassAt[a] + 1) % allpass[a].size();
+                }
+                if (round == 1) out[i] = sum;
+            }
+        }
+        for (size_t i = 0; i < dry.size(); ++i) dry[i] += wet * out[i];
+    }
+}
+}  // namespace
+
+bool MakeMusic(const std::string& out)
+{
+    Loop loop(At(bars * beatsPerBar * beat));
+    Arpeggios(loop);
+    Pad(loop);
+    Bass(loop);
+    Flute(loop);
+    Drums(loop);
+    Reverb(loop, 0.9);
+    double peak = 0;
+    for (size_t i = 0; i < loop.left.size(); ++i)
+        peak = std::fmax(peak, std::fmax(std::fabs(loop.left[i]), std::fabs(loop.right[i])));
+    for (size_t i = 0; i < loop.left.size(); ++i) {
+        loop.left[i] *= 0.8 / peak;
+        loop.right[i] *= 0.8 / peak;
+    }
+    const std::string path = out + "/ZadoruViz.ogg";
+    if (!WriteOgg(loop.left, loop.right, path, "Zadoru Viz")) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,312 @@
+// The full-screen pictures: the title with its menu, the credits and the four level selection screens.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "image.h"
+#include "makers.h"
+#include "text.h"
+
+namespace {
+const int screenWidth = 800;
+const int screenHeight = 640;
+
+// Colours shared by every picture.
+const Rgb gold = {0.96, 0.78, 0.27};
+const Rgb paleGold = {1.0, 0.95, 0.78};
+const Rgb cream = {1.0, 0.98, 0.92};
+const Rgb ink = {0.09, 0.06, 0.13};
+
+std::string Art(const char* name) { return SourceDir() + "/art/" + name; }
+
+void FillPage(cairo_t* cr, double r, double g, double b, double a)
+{
+    cairo_set_source_rgba(cr, r, g, b, a);
+    cairo_paint(cr);
+}
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius)
+{
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+// A dark translucent panel with a thin golden border.
+void Panel(cairo_t* cr, double x, double y, double w, double h, double alpha)
+{
+    RoundedRect(cr, x, y, w, h, 10);
+    cairo_set_source_rgba(cr, 0.07, 0.05, 0.15, alpha);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, ink.r, ink.g, ink.b, 1);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgb(cr, 0.85, 0.68, 0.33);
+    cairo_set_line_width(cr, 1.6);
+    cairo_stroke(cr);
+}
+
+// Draws frame `frame` of a sprite sheet SVG scaled by `scale` with its top-left at (x, y), turned by
+// `degrees` counterclockwise about the frame's centre, as the game turns its sprites.
+void DrawArtFrame(cairo_t* cr, const char* svg, int sheetWidth, int sheetHeight, int frameWidth, int frameHeight,
+                  int frame, double x, double y, double scale, double degrees)
+{
+    const int across = sheetWidth / frameWidth;
+    const double fx = (frame % across) * frameWidth, fy = (frame / across) * frameHeight;
+    cairo_save(cr);
+    cairo_translate(cr, x + frameWidth * scale / 2, y + frameHeight * scale / 2);
+    cairo_rotate(cr, -degrees * M_PI / 180);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -frameWidth / 2.0, -frameHeight / 2.0);
+    cairo_rectangle(cr, 0, 0, frameWidth, frameHeight);
+    cairo_clip(cr);
+    DrawSvg(cr, Art(svg), -fx, -fy, sheetWidth, sheetHeight);
+    cairo_restore(cr);
+}
+
+void Archer(cairo_t* cr, double x, double y, double scale, double aim)
+{
+    DrawArtFrame(cr, "corvane.svg", 384, 96, 96, 96, 0, x, y, scale, 0);
+    DrawArtFrame(cr, "corvane.svg", 384, 96, 96, 96, 1, x, y, scale, aim);
+}
+
+void Tile(cairo_t* cr, int frame, double x, double y, double scale)
+{
+    DrawArtFrame(cr, "plataformas.svg", 192, 64, 32, 32, frame, x, y, scale, 0);
+}
+
+void Target(cairo_t* cr, double x, double y, double scale)
+{
+    DrawArtFrame(cr, "alvo.svg", 32, 64, 32, 64, 0, x, y, scale, 0);
+}
+
+// The scene background behind a picture, dimmed by `shade`.
+void Backdrop(cairo_t* cr, double shade)
+{
+    DrawSvg(cr, Art("fundo.svg"), 0, 0, screenWidth, screenHeight);
+    if (shade > 0) FillPage(cr, 0.04, 0.03, 0.10, shade);
+}
+
+TextStyle Style(Face face, double size, Rgb top, Rgb bottom, double outline, double shadow)
+{
+    TextStyle style;
+    style.face = face;
+    style.size = size;
+    style.top = top;
+    style.bottom = bottom;
+    style.outline = ink;
+    style.outlineWidth = outline;
+    style.shadow = shadow;
+    return style;
+}
+
+// A key cap with its label, centred on (cx, cy).
+void KeyCap(cairo_t* cr, const std::string& label, double cx, double cy, double w, double h, bool enabled)
+{
+    RoundedRect(cr, cx - w / 2, cy - h / 2 + 3, w, h, 7);
+    cairo_set_source_rgb(cr, 0.05, 0.04, 0.09);
+    cairo_fill(cr);
+    RoundedRect(cr, cx - w / 2, cy - h / 2, w, h, 7);
+    if (enabled) {
+        cairo_pattern_t* face = cairo_pattern_create_linear(0, cy - h / 2, 0, cy + h / 2);
+        cairo_pattern_add_color_stop_rgb(face, 0, 0.98, 0.93, 0.80);
+        cairo_pattern_add_color_stop_rgb(face, 1, 0.82, 0.72, 0.55);
+        cairo_set_source(cr, face);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(face);
+    } else {
+        cairo_set_source_rgb(cr, 0.42, 0.40, 0.48);
+        cairo_fill_preserve(cr);
+    }
+    cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    TextStyle style = Style(Face::SansBold, h * 0.55, ink, ink, 0, 0);
+    if (!enabled) style.top = style.bottom = {0.22, 0.2, 0.27};
+    DrawText(cr, label, cx, cy + h * 0.2, Align::Center, style);
+}
+
+void Padlock(cairo_t* cr, double cx, double cy)
+{
+    cairo_save(cr);
+    cairo_set_line_width(cr, 7);
+    cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+    cairo_arc(cr, cx, cy - 8, 10, M_PI, 2 * M_PI);
+    cairo_line_to(cr, cx + 10, cy);
+    cairo_move_to(cr, cx - 10, cy);
+    cairo_line_to(cr, cx - 10, cy - 8);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, 3.5);
+    cairo_set_source_rgb(cr, 0.72, 0.74, 0.80);
+    cairo_arc(cr, cx, cy - 8, 10, M_PI, 2 * M_PI);
+    cairo_line_to(cr, cx + 10, cy);
+    cairo_move_to(cr, cx - 10, cy);
+    cairo_line_to(cr, cx - 10, cy - 8);
+    cairo_stroke(cr);
+    RoundedRect(cr, cx - 16, cy - 2, 32, 24, 4);
+    cairo_set_source_rgb(cr, 0.85, 0.66, 0.25);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    cairo_arc(cr, cx, cy + 7, 3, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_rectangle(cr, cx - 1.5, cy + 8, 3, 7);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+bool Save(cairo_surface_t* canvas, const std::string& path, bool jpeg)
+{
+    Image image = ImageFromCanvas(canvas);
+    // The pictures are drawn over whatever the screen holds: every pixel is opaque.
+    for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+    const bool ok = jpeg ? WriteJpeg(image, path, 92) : WritePng(image, path);
+    if (!ok) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return ok;
+}
+
+bool MakeTitle(const std::string& out)
+{
+    cairo_surface_t* canvas = NewCanvas(screenWidth, screenHeight);
+    cairo_t* cr = cairo_create(canvas);
+    Backdrop(cr, 0.0);
+
+    // The archer on a ledge at the left takes aim at the target across the valley.
+    for (int i = 0; i < 3; ++i) {
+        Tile(cr, i, i * 96.0, 560, 3);
+    }
+    Archer(cr, -6, 560 - 81 * 3, 3, 14);
+    Tile(cr, 9, 640, 560, 2.5);
+    Tile(cr, 11, 720, 560, 2.5);
+    Target(cr, 680, 560 - 64 * 2.5, 2.5);
+
+    // Name of the game.
+    DrawText(cr, "Corvane", 400, 132, Align::Center,
+             Style(Face::SerifBold, 104, paleGold, gold, 8, 4));
+    DrawText(cr, "um jogo de arco e flecha", 400, 166, Align::Center,
+             Style(Face::SansBold, 20, cream, cream, 3, 0));
+
+    // The menu: the cursor is drawn at x 300 and y 187, 237, 287, 56 x 36 pixels; each entry sits
+    // to its right on the cursor's middle line.
+    Panel(cr, 280, 178, 300, 154, 0.62);
+    const char* entries[3] = {"Jogar", "Créditos", "Sair"};
+    for (int i = 0; i < 3; ++i) {
+        const double middle = 187 + 50 * i + 18;
+        DrawText(cr, entries[i], 370, middle + 12.5, Align::Left,
+                 Style(Face::SansBold, 34, cream, {0.97, 0.84, 0.55}, 4, 2));
+    }
+    DrawText(cr, "↑ ↓ escolhe    Enter confirma", 400, 628, Align::Center,
+             Style(Face::SansBold, 17, cream, cream, 3, 0));
+    cairo_destroy(cr);
+    const bool ok = Save(canvas, out + "/splash.jpg", true);
+    cairo_surface_destroy(canvas);
+    return ok;
+}
+
+bool MakeCredits(const std::string& out)
+{
+    std::ifstream source(SourceDir() + "/text/creditos.txt");
+    if (!source) {
+        std::fprintf(stderr, "cannot read text/creditos.txt\n");
+        return false;
+    }
+    cairo_surface_t* canvas = NewCanvas(screenWidth, screenHeight);
+    cairo_t* cr = cairo_create(canvas);
+    Backdrop(cr, 0.35);
+    DrawText(cr, "Créditos", 400, 78, Align::Center, Style(Face::SerifBold, 60, paleGold, gold, 6, 3));
+    Panel(cr, 60, 104, 680, 430, 0.78);
+    double y = 146;
+    std::string line;
+    while (std::getline(source, line)) {
+        if (!line.empty() && line[0] == '#') continue;
+        if (line.rfind("= ", 0) == 0) {
+            DrawText(cr, line.substr(2), 400, y, Align::Center, Style(Face::SansBold, 24, paleGold, gold, 3, 0));
+            y += 30;
+        } else if (line.rfind("- ", 0) == 0) {
+            DrawText(cr, line.substr(2), 400, y, Align::Center, Style(Face::Sans, 18, cream, cream, 0, 0));
+            y += 24;
+        } else {
+            y += 12;
+        }
+    }
+    for (int i = 0; i < 3; ++i) Tile(cr, 9 + i, 40 + i * 32.0, 608, 1);
+    Archer(cr, 40, 608 - 81, 1, 10);
+    Tile(cr, 9, 696, 608, 1);
+    Tile(cr, 11, 728, 608, 1);
+    Target(cr, 712, 608 - 64, 1);
+    cairo_destroy(cr);
+    const bool ok = Save(canvas, out + "/creditos.png", false);
+    cairo_surface_destroy(canvas);
+    return ok;
+}
+
+// Centre of each level's card; the game draws each passed level's best count centred on it.
+const double cardCentre[4] = {98, 288, 490, 660};
+const double cardWidth = 150;
+
+// Level selection picture with `open` levels open (1 to 4); the levels before the last open one have
+// been passed and get their best count drawn by the game at y 177 (at y 185 when only level 1 is passed).
+bool MakeLevelSelect(const std::string& out, int open)
+{
+    cairo_surface_t* canvas = NewCanvas(screenWidth, screenHeight);
+    cairo_t* cr = cairo_create(canvas);
+    Backdrop(cr, 0.30);
+    DrawText(cr, "Escolha a fase", 400, 60, Align::Center, Style(Face::SerifBold, 46, paleGold, gold, 5, 3));
+    for (int level = 1; level <= 4; ++level) {
+        const double cx = cardCentre[level - 1];
+        const double left = cx - cardWidth / 2;
+        const bool isOpen = level <= open;
+        Panel(cr, left, 84, cardWidth, 222, isOpen ? 0.80 : 0.55);
+        const Rgb titleTop = isOpen ? paleGold : Rgb{0.62, 0.6, 0.68};
+        const Rgb titleBottom = isOpen ? gold : Rgb{0.5, 0.48, 0.56};
+        DrawText(cr, "Fase " + std::to_string(level), cx, 120, Align::Center,
+                 Style(Face::SansBold, 26, titleTop, titleBottom, 3, 0));
+        // The count box: the game writes two 32-pixel characters with their top at countTop.
+        const double countTop = (open == 2 && level == 1) ? 185 : 177;
+        if (isOpen) {
+            DrawText(cr, "melhor", cx, countTop - 8, Align::Center, Style(Face::SansBold, 15, cream, cream, 2.5, 0));
+            RoundedRect(cr, cx - 38, countTop - 3, 76, 40, 8);
+            cairo_set_source_rgba(cr, 0.02, 0.02, 0.06, 0.75);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgb(cr, 0.55, 0.45, 0.25);
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+            if (level == open && open < 4) {
+                DrawText(cr, "nova!", cx, countTop + 26, Align::Center,
+                         Style(Face::SansBold, 18, {0.75, 0.95, 0.6}, {0.5, 0.8, 0.4}, 2.5, 0));
+            }
+        } else {
+            Padlock(cr, cx, 186);
+            DrawText(cr, "bloqueada", cx, 232, Align::Center,
+                     Style(Face::SansBold, 15, {0.75, 0.73, 0.8}, {0.75, 0.73, 0.8}, 2.5, 0));
+        }
+        DrawText(cr, "tecla", cx, 252, Align::Center,
+                 Style(Face::Sans, 13, cream, cream, 0, 0));
+        KeyCap(cr, std::to_string(level), cx, 278, 40, 34, isOpen);
+    }
+    const std::string hint = open == 1 ? "Tecle 1 para jogar" : "Tecle 1 a " + std::to_string(open) + " para jogar";
+    DrawText(cr, hint, 400, 358, Align::Center, Style(Face::SansBold, 24, cream, {0.97, 0.84, 0.55}, 3.5, 2));
+    DrawText(cr, "acerte o alvo com o menor número de flechas", 400, 386, Align::Center,
+             Style(Face::SansBold, 17, cream, cream, 3, 0));
+    KeyCap(cr, "Esc", 62, 606, 62, 36, true);
+    DrawText(cr, "volta ao menu", 104, 613, Align::Left, Style(Face::SansBold, 18, cream, cream, 3, 0));
+    cairo_destroy(cr);
+    const bool ok = Save(canvas, out + "/fases" + std::to_string(open) + ".jpg", true);
+    cairo_surface_destroy(canvas);
+    return ok;
+}
+}  // namespace
+
+bool MakePictures(const std::string& out)
+{
+    bool ok = MakeTitle(out);
+    ok = MakeCredits(out) && ok;
+    for (int open = 1; open <= 4; ++open) ok = MakeLevelSelect(out, open) && ok;
+    return ok;
+}
