@@ -365,6 +365,11 @@ TEST_F(FontTest, RefusedLoadsSayWhyAndLeaveTheSlotFree) {
     EXPECT_EQ(output.substr(output.size() - openLine.size()), openLine) << output;
     EXPECT_NE(output, openLine) << "the spriteset loader gives its own reason first";
 
+    // A negative size has no grid, and is refused before anything is loaded.
+    EXPECT_EQ(Load(f, -16), 0u);
+    EXPECT_EQ(output, "Não conseguir abrir a fonte do arquivo " + f + ".\n");
+    EXPECT_EQ(C2D2_FindSpriteset(f.c_str()), 0u);
+
     // A name that does not fit the 2048-byte field is refused before anything is loaded.
     for (size_t length : {size_t(2048), size_t(5000)}) {
         std::string longName = "./" + std::string(length - 2, 'a');
@@ -411,4 +416,89 @@ TEST_F(FontTest, BadFontIdsDrawAndMeasureNothing) {
     }
     EXPECT_EQ(width, -5);
     EXPECT_EQ(height, -5);
+}
+
+// On the software renderer the image keeps its own size, so any 16 x 16 grid loads, and the spacing
+// ranges can be seen up to their last sizes.
+TEST(FontSoftware, AnyGridSideLoadsAndSpacingEndsAt31And63) {
+    tst::GameDir dir(false);
+    tst::StdoutCapture quiet;
+    quiet.Start();
+    bool started = C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_SOFTWARE, "font test");
+    quiet.Stop();
+    ASSERT_TRUE(started);
+    for (int size : {10, 31, 63}) {
+        SCOPED_TRACE(size);
+        std::string path = dir.FilesPath() + "/f" + std::to_string(size) + ".png";
+        ASSERT_TRUE(tst::WritePng(MakeFont(size, true, kClear), path));
+        quiet.Start();
+        unsigned font = C2D2_LoadFont(path.c_str(), size);
+        std::string output = quiet.Stop();
+        ASSERT_NE(font, 0u) << output;
+        const C2D2_Font& slot = c2d2.fonts[font - 1];
+        for (const Glyph& g : FontGlyphs(size, true)) {
+            EXPECT_EQ(slot.glyphLeft[g.code], g.left) << "left of code " << g.code;
+            EXPECT_EQ(slot.glyphAdvance[g.code], g.advance) << "advance of code " << g.code;
+        }
+        EXPECT_EQ(slot.glyphAdvance['F'], size) << "an empty cell";
+        C2D2_FreeFont(font);
+    }
+    quiet.Start();
+    C2D2_Shutdown();
+    quiet.Stop();
+}
+
+// The game's own font drawn over the level background as the heads-up display places its texts.
+TEST(GameFont, HudTextsDrawnOverTheBackground) {
+    tst::GameDir dir;
+    tst::StdoutCapture quiet;
+    quiet.Start();
+    bool started = C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_OPENGL, "font test");
+    quiet.Stop();
+    ASSERT_TRUE(started);
+    unsigned background = C2D2_CarregaSPriteset("./files/fundo.jpg", 800, 640);
+    unsigned font = C2D2_LoadFont("./files/fonte3.png", 32);
+    ASSERT_NE(background, 0u);
+    ASSERT_NE(font, 0u);
+
+    C2D2_ClearScreen();
+    C2D2_DrawSprite(background, 0, 0, 0);
+    tst::Image plain = tst::ReadFrame();
+
+    struct Text {
+        const char* text;
+        int x, y, alignment;
+    } texts[] = {
+        {"Angulo", 130, 28, C2D2_ALIGN_RIGHT}, {"+45.29", 142, 28, C2D2_ALIGN_LEFT},
+        {"Forca", 130, 81, C2D2_ALIGN_RIGHT},  {"+12.34", 142, 81, C2D2_ALIGN_LEFT},
+        {"Disparos", 130, 126, C2D2_ALIGN_RIGHT}, {" 7", 142, 126, C2D2_ALIGN_LEFT},
+    };
+    for (const Text& t : texts) ASSERT_TRUE(C2D2_DrawText(font, t.x, t.y, t.text, t.alignment));
+    tst::Image frame = tst::ReadFrame();
+    std::string shot = tst::OutputDir() + "/game_font_hud.png";
+    EXPECT_TRUE(tst::WritePng(frame, shot)) << shot;
+
+    // Every text leaves ink inside its own box, and nothing is drawn outside the boxes.
+    std::vector<bool> inBox(size_t(800) * 640, false);
+    for (const Text& t : texts) {
+        int width = 0;
+        ASSERT_TRUE(C2D2_TextSize(font, t.text, &width, nullptr));
+        int left = t.alignment == C2D2_ALIGN_RIGHT ? t.x - width : t.x;
+        long changed = 0;
+        for (int y = t.y; y < t.y + 32; y++)
+            for (int x = left; x < left + width; x++) {
+                inBox[size_t(y) * 800 + x] = true;
+                if (!tst::PixelNear(frame, x, y, plain.Rgb(x, y), 24)) changed++;
+            }
+        EXPECT_GT(changed, 20 * long(std::string(t.text).size() - 1)) << "ink of \"" << t.text << "\"";
+    }
+    long stray = 0;
+    for (int y = 0; y < 640; y++)
+        for (int x = 0; x < 800; x++)
+            if (!inBox[size_t(y) * 800 + x] && !tst::PixelNear(frame, x, y, plain.Rgb(x, y), 8)) stray++;
+    EXPECT_EQ(stray, 0) << "pixels changed outside the text boxes";
+
+    quiet.Start();
+    C2D2_Shutdown();
+    quiet.Stop();
 }
