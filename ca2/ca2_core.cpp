@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cstdio>
+#include <string>
 
 #include "ca2_state.h"
 
@@ -37,9 +38,11 @@ bool CA2_Init()
         return false;
     }
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) < 0) {
+        // Closing the subsystem clears SDL's error text, so it is kept for the line first.
+        std::string error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         std::printf("Não conseguiu iniciar a Dazid Audio 2 (formato de áudio). Erro do sistema: %s\n",
-                    SDL_GetError());
+                    error.c_str());
         return false;
     }
     ca2.started = true;

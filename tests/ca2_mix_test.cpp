@@ -256,9 +256,15 @@ TEST(Ca2Mix, VolumesScaleEffectsAndMusic)
 }
 
 struct LoopCase {
+    const char* what;
     int loops;
     size_t plays;  // tone stretches heard within the time of five plays
 };
+
+std::ostream& operator<<(std::ostream& out, const LoopCase& c)
+{
+    return out << "loops " << c.loops;
+}
 
 class Ca2MusicLoops : public ::testing::TestWithParam<LoopCase> {};
 
@@ -284,11 +290,9 @@ TEST_P(Ca2MusicLoops, RepeatsAsAsked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, Ca2MusicLoops,
-                         ::testing::Values(LoopCase{-1, 5}, LoopCase{-5, 5}, LoopCase{0, 1}),
-                         [](const ::testing::TestParamInfo<LoopCase>& info) {
-                             return info.param.loops < 0 ? "Minus" + std::to_string(-info.param.loops)
-                                                         : std::to_string(info.param.loops);
-                         });
+                         ::testing::Values(LoopCase{"Forever", -1, 5}, LoopCase{"BelowMinusOneForever", -5, 5},
+                                           LoopCase{"Once", 0, 1}),
+                         [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.what); });
 
 TEST(Ca2Mix, PauseResumeAndFade)
 {
