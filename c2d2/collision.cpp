@@ -46,30 +46,22 @@ bool FramesCollide(const C2D2_Spriteset& slot1, unsigned frame1, int64_t x1, int
     return C2D2_BitmasksOverlap(slot1.masks[frame1], slot2.masks[frame2], int(dx), int(dy));
 }
 
-// The 32 columns of a mask row starting at bit offset shift of word 0; reads word 1 only when shift is not 0.
-template <bool Shifted>
-inline uint32_t Window(const uint32_t* words, int shift) {
-    if (!Shifted) return words[0];
-    return words[0] << shift | words[1] >> (32 - shift);
-}
-
-// Scans the overlap rows. Mask P's overlap starts at its column 0, mask Q's at bit `shift` of its word 0
-// (p and q point at the first overlap row). Each row has `groups` full groups of 32 columns and then
-// `rest` columns; the word after Q's last rest word is read only when the rest columns reach into it.
-template <bool Shifted>
-bool ScanRows(const uint32_t* p, int pStride, const uint32_t* q, int qStride, int shift, int groups, int rest,
-              int rows) {
-    const uint32_t restMask = rest > 0 ? ~0u << (32 - rest) : 0u;
-    const bool restSpansTwo = shift + rest > 32;
+// Scans one column of 32-pixel groups down the overlap rows: P's word against Q's window of 32 columns that
+// starts `shift` bits into Q's word, both masked by `keep`. Q's following word is read only when ReadNext
+// is set, that is when the window's columns reach into it; with Shifted unset the window is Q's word itself.
+template <bool Shifted, bool ReadNext>
+bool ScanGroupColumn(const uint32_t* p, int pStride, const uint32_t* q, int qStride, int shift, uint32_t keep,
+                     int rows) {
+    const int back = 32 - shift;
     for (int i = 0; i < rows; i++, p += pStride, q += qStride) {
-        uint32_t shared = 0;
-        for (int g = 0; g < groups; g++) shared |= p[g] & Window<Shifted>(q + g, shift);
-        if (rest > 0) {
-            uint32_t tail = q[groups] << shift;
-            if (restSpansTwo) tail |= q[groups + 1] >> (32 - shift);
-            shared |= p[groups] & tail & restMask;
-        }
-        if (shared != 0) return true;
+        uint32_t window;
+        if (!Shifted)
+            window = q[0];
+        else if (ReadNext)
+            window = uint32_t((uint64_t(q[0]) << 32 | q[1]) >> back);
+        else
+            window = q[0] << shift;
+        if ((p[0] & window & keep) != 0) return true;
     }
     return false;
 }
@@ -122,7 +114,19 @@ bool C2D2_BitmasksOverlap(const C2D2_Bitmask* maskA, const C2D2_Bitmask* maskB, 
     const uint32_t* pWords = p->bits + pRow * p->wordsPerRow;
     const uint32_t* qWords = q->bits + qRow * q->wordsPerRow + qColumn / 32;
     int shift = int(qColumn % 32);
-    int groups = int(w / 32), rest = int(w % 32);
-    if (shift == 0) return ScanRows<false>(pWords, p->wordsPerRow, qWords, q->wordsPerRow, 0, groups, rest, int(h));
-    return ScanRows<true>(pWords, p->wordsPerRow, qWords, q->wordsPerRow, shift, groups, rest, int(h));
+    int groups = int(w / 32), rest = int(w % 32), rows = int(h);
+    int pStride = p->wordsPerRow, qStride = q->wordsPerRow;
+    // Full groups of 32 columns, then the remaining columns kept by a mask of their leading bits.
+    for (int g = 0; g < groups; g++) {
+        bool hit = shift == 0 ? ScanGroupColumn<false, false>(pWords + g, pStride, qWords + g, qStride, 0, ~0u, rows)
+                              : ScanGroupColumn<true, true>(pWords + g, pStride, qWords + g, qStride, shift, ~0u, rows);
+        if (hit) return true;
+    }
+    if (rest == 0) return false;
+    const uint32_t keep = ~0u << (32 - rest);
+    const uint32_t* pRest = pWords + groups;
+    const uint32_t* qRest = qWords + groups;
+    if (shift == 0) return ScanGroupColumn<false, false>(pRest, pStride, qRest, qStride, 0, keep, rows);
+    if (shift + rest > 32) return ScanGroupColumn<true, true>(pRest, pStride, qRest, qStride, shift, keep, rows);
+    return ScanGroupColumn<true, false>(pRest, pStride, qRest, qStride, shift, keep, rows);
 }

@@ -22,14 +22,29 @@ int allocations = 0;
 
 }  // namespace
 
-void* operator new(size_t size) {
+// Every form of the global allocation functions, so that all of them are counted and all pair up.
+namespace {
+void* CountedAllocation(size_t size) {
     if (countAllocations) allocations++;
-    void* p = std::malloc(size > 0 ? size : 1);
+    return std::malloc(size > 0 ? size : 1);
+}
+void* CheckedAllocation(size_t size) {
+    void* p = CountedAllocation(size);
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
+}  // namespace
+
+void* operator new(size_t size) { return CheckedAllocation(size); }
+void* operator new[](size_t size) { return CheckedAllocation(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
