@@ -64,6 +64,9 @@ void CA2_Shutdown()
         CA2_ReleaseSlot(slot, &CA2_EffectSlot::chunk, Mix_FreeChunk);
     for (CA2_MusicSlot& slot : ca2.musics)
         CA2_ReleaseSlot(slot, &CA2_MusicSlot::music, Mix_FreeMusic);
+    // The mixer frees its channels on close but keeps their count; dropping them first lets the
+    // channel operations that run while closed find no channels instead of freed memory.
+    Mix_AllocateChannels(0);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     ca2.started = false;

@@ -266,11 +266,25 @@ TEST_F(Ca2Tables, InitWhileOpenKeepsTheTablesAndReopeningEmptiesThem)
     EXPECT_EQ(ca2.volume.music, 60u);
 
     CA2_Shutdown();
+    // While closed, the operations that go straight to the mixer find nothing to act on.
+    capture.Start();
+    CA2_PauseEffects();
+    CA2_ResumeEffects();
+    CA2_PauseMusic();
+    CA2_ResumeMusic();
+    CA2_FadeOutMusic(100);
+    EXPECT_EQ(CA2_PlayEffect(effect, 0), 0);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(capture.Stop(), "");
+
     ASSERT_TRUE(CA2_Init());
     EXPECT_EQ(CA2_FindEffect(tone.c_str()), 0u);
     EXPECT_EQ(ca2.volume.music, 100u);
     EXPECT_EQ(ca2.volume.effects, 100u);
     EXPECT_EQ(Mix_VolumeMusic(-1), 128);
+    unsigned again = CA2_LoadEffect(tone.c_str());
+    EXPECT_EQ(again, 1u);
+    EXPECT_GE(CA2_PlayEffect(again, 0), 0) << "the reopened device has channels again";
 }
 
 // A layer that is not opened at all.
