@@ -166,14 +166,27 @@ void Time(benchmark::State& state, Collide collide, const Case* c) {
     state.counters["hits/iter"] = benchmark::Counter(double(hits) / double(state.iterations()));
 }
 
-// Console output as usual, keeping each benchmark's time per iteration for the summary.
+// Console output as usual, keeping each benchmark's CPU time per iteration for the summary: the median
+// when the runs are repeated (--benchmark_repetitions), else the single run's.
 class Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) nanoseconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[name] = run.GetAdjustedCPUTime();
+            else if (run.run_type == Run::RT_Iteration)
+                nanoseconds[name] = run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+    // Puts the medians in place of the single runs.
+    void Settle() {
+        for (const auto& median : medians) nanoseconds[median.first] = median.second;
+    }
+
+private:
+    std::map<std::string, double> medians;
 };
 
 }  // namespace
@@ -222,6 +235,7 @@ int main(int argc, char** argv) {
                 targetMiss.dy);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.Settle();
 
     std::printf("\n%-40s %12s %12s %8s %8s  %s\n", "case", "ours ns", "per-pixel ns", "ratio", "target", "result");
     bool allMet = true;

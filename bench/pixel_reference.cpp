@@ -1,4 +1,5 @@
-// Per-pixel sprite collision: the overlap rectangle scanned row by row, one bit read from each mask per pixel.
+// Per-pixel sprite collision: the overlap rectangle scanned row by row, one bit of each mask per pixel,
+// the second read only where the first is solid.
 #include "pixel_reference.h"
 
 #include <cstdio>
@@ -13,10 +14,6 @@ const C2D2_Spriteset* Slot(unsigned id, unsigned frame) {
     if (slot.masks == nullptr) return nullptr;
     long long count = (long long)slot.framesAcross * slot.framesDown;
     return count > 0 && (long long)frame < count ? &slot : nullptr;
-}
-
-inline bool Solid(const C2D2_Bitmask* mask, int x, int y) {
-    return (mask->bits[y * mask->wordsPerRow + x / 32] >> (31 - x % 32)) & 1u;
 }
 
 }  // namespace
@@ -41,8 +38,13 @@ bool ReferenceSpritesCollide(unsigned spriteset1, unsigned frame1, int x1, int y
     int ay = dy >= 0 ? int(dy) : 0, by = dy >= 0 ? 0 : int(-dy);
     int w = a->width - ax < b->width - bx ? a->width - ax : b->width - bx;
     int h = a->height - ay < b->height - by ? a->height - ay : b->height - by;
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            if (Solid(a, ax + x, ay + y) && Solid(b, bx + x, by + y)) return true;
+    for (int y = 0; y < h; y++) {
+        const uint32_t* rowA = a->bits + (ay + y) * a->wordsPerRow;
+        const uint32_t* rowB = b->bits + (by + y) * b->wordsPerRow;
+        for (int x = 0; x < w; x++) {
+            unsigned xa = unsigned(ax + x), xb = unsigned(bx + x);
+            if ((rowA[xa / 32] >> (31 - xa % 32) & 1u) && (rowB[xb / 32] >> (31 - xb % 32) & 1u)) return true;
+        }
+    }
     return false;
 }
