@@ -65,6 +65,10 @@ int RunGame() {
         return 0;
     }
     puts("Iniciou a Dazid2D 2 com sucesso");
+    return RunGameScreens();
+}
+
+int RunGameScreens() {
     StartGameAudio();
     LoadImages();
     LoadGameSounds();

@@ -7,5 +7,7 @@ extern int menuChoice;
 
 // Starts everything, runs the title menu until the quit entry is confirmed, releases everything; returns 0.
 int RunGame();
+// With the graphics layer already started: the rest of RunGame, from the audio start to the quit; returns 0.
+int RunGameScreens();
 
 #endif

@@ -1,0 +1,133 @@
+// Spritesets on the software backend: loading into a display-format surface with alpha, freeing and blitting.
+#include <SDL_image.h>
+#include <cstdint>
+#include <cstdio>
+
+#include "c2d2_state.h"
+
+// Empties a slot after a failed load, releasing its image.
+static unsigned FailLoad(C2D2_Spriteset& slot) {
+    if (slot.image != nullptr) SDL_FreeSurface(slot.image);
+    slot.image = nullptr;
+    slot.fileName[0] = '\0';
+    return 0;
+}
+
+// Makes opaque magenta the colour key of a loaded image. Only an exact magenta is keyed: on an image
+// whose palette lacks it, mapping would give the nearest colour, and that colour would vanish.
+static void KeyMagenta(SDL_Surface* image) {
+    Uint32 key = SDL_MapRGB(image->format, 255, 0, 255);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(key, image->format, &r, &g, &b);
+    if (r != 255 || g != 0 || b != 255) return;
+    SDL_SetColorKey(image, SDL_SRCCOLORKEY | SDL_RLEACCEL | SDL_SRCALPHA, key);
+}
+
+// Loads an image as a spriteset kept at its own size in the display format with alpha; id or 0.
+unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight) {
+    unsigned shared = C2D2_FindSpriteset(fileName);
+    if (shared != 0) {
+        c2d2.spritesets[shared - 1].useCount++;
+        return shared;
+    }
+    unsigned index = 0;
+    while (index < C2D2_MAX_SPRITESETS && c2d2.spritesets[index].image != nullptr) index++;
+    if (index == C2D2_MAX_SPRITESETS) return 0;
+    C2D2_Spriteset& slot = c2d2.spritesets[index];
+    if (!C2D2_CopyFileName(slot.fileName, fileName)) return 0;
+
+    SDL_Surface* loaded = IMG_Load(fileName);
+    if (loaded == nullptr) {
+        printf("A função C2D2_CarregaSPriteset falhou ao carregar o arquivo %s. Erro: %s.\n", fileName,
+               SDL_GetError());
+        return FailLoad(slot);
+    }
+    slot.image = loaded;
+    slot.imageWidth = loaded->w;
+    slot.imageHeight = loaded->h;
+    if (frameWidth > 0 && frameHeight > 0) {
+        slot.frameWidth = frameWidth;
+        slot.frameHeight = frameHeight;
+    } else {
+        slot.frameWidth = slot.imageWidth;
+        slot.frameHeight = slot.imageHeight;
+    }
+    if (slot.imageHeight % slot.frameHeight != 0 || slot.imageWidth % slot.frameWidth != 0) {
+        printf("Erro ao carregar a imagem %s. A altura e largura da imagem deve ser múltiplos do tamanho do "
+               "sprite.\n",
+               fileName);
+        return FailLoad(slot);
+    }
+    slot.framesAcross = slot.imageWidth / slot.frameWidth;
+    slot.framesDown = slot.imageHeight / slot.frameHeight;
+
+    // Converted once to the display's format with alpha, so blits need no conversion and the key
+    // colour's pixels arrive fully transparent.
+    KeyMagenta(loaded);
+    SDL_Surface* converted = SDL_DisplayFormatAlpha(loaded);
+    if (converted == nullptr) {
+        printf("Não conseguiu criar a imagem temporária ao carregar os sprites do arquivo %s. Erro: %s.\n",
+               fileName, SDL_GetError());
+        return FailLoad(slot);
+    }
+    SDL_FreeSurface(loaded);
+    slot.image = converted;
+
+    slot.masks = C2D2_CreateFrameBitmasks(slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight);
+    if (slot.masks == nullptr) {
+        printf("Não conseguiu criar o vetor de bitmasks ao carregar os sprites do arquivo %s.\n", fileName);
+        return FailLoad(slot);
+    }
+    C2D2_BuildFrameBitmasks(slot.image, slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight,
+                            slot.masks);
+    slot.useCount = 1;
+    return index + 1;
+}
+
+// Gives up one load of a spriteset; the last one, or any during shutdown, releases the slot.
+void C2D2SW_FreeSpriteset(unsigned id) {
+    if (id == 0 || id > C2D2_MAX_SPRITESETS) return;
+    C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
+    if (slot.useCount > 1 && !c2d2.closing) {
+        slot.useCount--;
+        return;
+    }
+    slot.useCount = 0;
+    if (slot.image != nullptr) {
+        SDL_FreeSurface(slot.image);
+        slot.image = nullptr;
+        slot.fileName[0] = '\0';
+    }
+    C2D2_FreeFrameBitmasks(slot);
+}
+
+// Whether a value fits the signed 16-bit position fields of an SDL rectangle.
+static bool FitsRectPosition(long long value) { return value >= INT16_MIN && value <= INT16_MAX; }
+
+// Blits one frame with its top-left corner at (x, y), blended by its alpha and cut by the clip.
+bool C2D2SW_DrawSprite(unsigned id, unsigned frame, int x, int y) {
+    if (id == 0 || id > C2D2_MAX_SPRITESETS) {
+        printf("Erro ao tentar desenhar o spriteset %i. Este índice é inválido.\n", int(id));
+        return false;
+    }
+    const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
+    if (slot.image == nullptr) return false;
+    long long sourceX = (long long)slot.frameWidth * (frame % unsigned(slot.framesAcross));
+    long long sourceY = (long long)slot.frameHeight * (frame / unsigned(slot.framesAcross));
+    // A position that does not fit the rectangle would wrap around and land on the screen; such a
+    // sprite lies far outside it, so nothing is drawn. The same holds for the source of a frame past
+    // the last, which lies below the image.
+    if (!FitsRectPosition(x) || !FitsRectPosition(y) || !FitsRectPosition(sourceX) ||
+        !FitsRectPosition(sourceY)) {
+        return true;
+    }
+    SDL_Rect source = {Sint16(sourceX), Sint16(sourceY), Uint16(slot.frameWidth), Uint16(slot.frameHeight)};
+    SDL_Rect target = {Sint16(x), Sint16(y), Uint16(slot.frameWidth), Uint16(slot.frameHeight)};
+    SDL_UpperBlit(slot.image, &source, c2d2.screen, &target);
+    return true;
+}
+
+// This backend cannot stretch or tint a frame: it draws nothing and says so with false.
+bool C2D2SW_DrawSpriteEffect(unsigned, unsigned, const int*, const int*, uint8_t, uint8_t, uint8_t, uint8_t) {
+    return false;
+}
