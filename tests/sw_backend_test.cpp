@@ -174,13 +174,27 @@ TEST(SWStart, RenderersOtherThanOpenGLStartThisBackendWithItsLines) {
     }
 }
 
-TEST(SWStart, AVideoSubsystemThatCannotStartIsReported) {
+TEST(SWStart, FailuresAreReportedAndLeaveTheVideoSubsystemDown) {
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     std::string log = Printed([] { EXPECT_FALSE(C2D2_Init(200, 100, 0, 0, "test")); });
     const std::string prefix = "A Dazid2D 2 não conseguiu iniciar a SDL. Mensagem do sistema: ";
     EXPECT_EQ(0u, log.find(prefix)) << log;
     EXPECT_EQ(log.size() - 1, log.find('\n')) << "one line only: " << log;
     EXPECT_FALSE(c2d2.started);
+
+    // A mode the driver rejects: the message ends without a line break.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    log = Printed([] { EXPECT_FALSE(C2D2_Init(100000, 100000, 0, 0, "test")); });
+    EXPECT_EQ(std::string("Iniciando o modo de vídeo: 100000x100000x32bpp\n"
+                          "A aplicação requisitou um modo de vídeo em janela.\n"
+                          "A Dazid2DLite vai verificar a disponibilidade do modo de vídeo requisitado.\n"
+                          "O modo de vídeo não é suportado pelo hardware. Encerrando."),
+              log);
+    EXPECT_FALSE(c2d2.started);
+    EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_VIDEO)) << "the video subsystem is quit again";
+    StartSW();
+    EXPECT_TRUE(c2d2.started) << "and the layer can start after the failures";
+    Printed([] { C2D2_Shutdown(); });
 }
 
 TEST(SWBlit, PerPixelAlphaBlendsAndTheKeyAndAlphaZeroStayOut) {
@@ -249,6 +263,17 @@ TEST(SWBlit, PerPixelAlphaBlendsAndTheKeyAndAlphaZeroStayOut) {
         const C2D2_Bitmask* mask = c2d2.spritesets[b.id - 1].masks[b.frame];
         EXPECT_EQ(b.solid, C2D2_GetBitmaskBit(mask, b.x, b.y))
             << "spriteset " << b.id << " frame " << b.frame << " at " << b.x << "," << b.y;
+    }
+
+    // The collision tests read the same masks: a solid 32 x 32 frame laid over one quarter of frame 0.
+    const struct {
+        const char* quarter;
+        int x, y;
+        bool collide;
+    } overlaps[] = {{"red", -24, -24, true}, {"blue at alpha 128", 24, -24, true},
+                    {"green at alpha 0", -24, 24, false}, {"magenta", 24, 24, false}};
+    for (const auto& o : overlaps) {
+        EXPECT_EQ(o.collide, C2D2_SpritesCollide(withAlpha, 0, 0, 0, withoutAlpha, 1, o.x, o.y)) << o.quarter;
     }
     C2D2_Shutdown();
 }
