@@ -10,12 +10,15 @@
 
 namespace {
 const int cell = 32;
-const double glyphSize = 22;
+const double glyphSize = 21;
 const double baseline = 24;   // row of the baseline inside a cell
 const double leftInk = 2;     // where the outline of a glyph starts inside its cell
-const double outline = 3.2;   // stroke width, half of it outside the letter
-const double shadowOffset = 1.2;
+const double outline = 2.4;   // stroke width, half of it outside the letter
+const double shadowOffset = 0;
 const double widest = cell - 3;  // glyphs wider than this (with outline and shadow) are drawn smaller
+// The text drawer spaces glyphs by their ink, and any alpha above 0 is ink: the faintest edge pixels of
+// the antialiased outline, which nobody sees, are cleared so they do not widen the spacing.
+const int faintest = 56;
 
 // Latin-1 code as UTF-8.
 std::string Utf8(int code)
@@ -117,6 +120,9 @@ bool MakeFont(const std::string& out)
     cairo_destroy(cr);
     Image image = ImageFromCanvas(canvas);
     cairo_surface_destroy(canvas);
+    for (size_t i = 0; i < image.rgba.size(); i += 4) {
+        if (image.rgba[i + 3] < faintest) image.rgba[i] = image.rgba[i + 1] = image.rgba[i + 2] = image.rgba[i + 3] = 0;
+    }
     for (int code = 0; code < 256; ++code) {
         if (!HasGlyph(code)) continue;
         const int bridged = BridgeGaps(image, code);
