@@ -46,24 +46,27 @@ bool FramesCollide(const C2D2_Spriteset& slot1, unsigned frame1, int64_t x1, int
     return C2D2_BitmasksOverlap(slot1.masks[frame1], slot2.masks[frame2], int(dx), int(dy));
 }
 
-// Scans one column of 32-pixel groups down the overlap rows: P's word against Q's window of 32 columns that
-// starts `shift` bits into Q's word, both masked by `keep`. Q's following word is read only when ReadNext
-// is set, that is when the window's columns reach into it; with Shifted unset the window is Q's word itself.
+// Q's window of 32 columns starting `shift` bits into q[0]: q[0] itself when not Shifted; with ReadNext
+// the columns reach into q[1], else they all lie in q[0].
+template <bool Shifted, bool ReadNext>
+inline uint32_t Window(const uint32_t* q, int shift) {
+    if (!Shifted) return q[0];
+    if (ReadNext) return uint32_t((uint64_t(q[0]) << 32 | q[1]) >> (32 - shift));
+    return q[0] << shift;
+}
+
+// Scans one column of 32-pixel groups down the overlap rows, two rows a step: P's word against Q's
+// window, both masked by `keep`.
 template <bool Shifted, bool ReadNext>
 bool ScanGroupColumn(const uint32_t* p, int pStride, const uint32_t* q, int qStride, int shift, uint32_t keep,
                      int rows) {
-    const int back = 32 - shift;
-    for (int i = 0; i < rows; i++, p += pStride, q += qStride) {
-        uint32_t window;
-        if (!Shifted)
-            window = q[0];
-        else if (ReadNext)
-            window = uint32_t((uint64_t(q[0]) << 32 | q[1]) >> back);
-        else
-            window = q[0] << shift;
-        if ((p[0] & window & keep) != 0) return true;
+    int i = 0;
+    for (; i + 1 < rows; i += 2, p += 2 * pStride, q += 2 * qStride) {
+        uint32_t shared = (p[0] & Window<Shifted, ReadNext>(q, shift)) |
+                          (p[pStride] & Window<Shifted, ReadNext>(q + qStride, shift));
+        if ((shared & keep) != 0) return true;
     }
-    return false;
+    return i < rows && (p[0] & Window<Shifted, ReadNext>(q, shift) & keep) != 0;
 }
 
 }  // namespace
