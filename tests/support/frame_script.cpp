@@ -66,3 +66,21 @@ void PushQuit() {
 void SetFrameLimit(int frames) { script.limit = frames; }
 
 }  // namespace tst
+
+namespace {
+// Every test starts with an empty script, no sync callback and the real clock, also when several tests
+// share one process.
+class ScriptResetter : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        tst::ResetScript();
+        tst::SetFrameLimit(200000);
+        tst::UseFakeClock(false);
+        C2D2_SetSyncCallback(nullptr);
+    }
+};
+
+const bool scriptResetterInstalled = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ScriptResetter);
+    return true;
+}();
+}  // namespace
