@@ -220,19 +220,19 @@ bool MakeCredits(const std::string& out)
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.35);
     DrawText(cr, "Créditos", 400, 78, Align::Center, Style(Face::SerifBold, 60, paleGold, gold, 6, 3));
-    Panel(cr, 60, 104, 680, 430, 0.78);
-    double y = 146;
+    Panel(cr, 60, 100, 680, 440, 0.78);
+    double y = 140;
     std::string line;
     while (std::getline(source, line)) {
         if (!line.empty() && line[0] == '#') continue;
         if (line.rfind("= ", 0) == 0) {
             DrawText(cr, line.substr(2), 400, y, Align::Center, Style(Face::SansBold, 24, paleGold, gold, 3, 0));
-            y += 30;
+            y += 29;
         } else if (line.rfind("- ", 0) == 0) {
             DrawText(cr, line.substr(2), 400, y, Align::Center, Style(Face::Sans, 18, cream, cream, 0, 0));
-            y += 24;
+            y += 23;
         } else {
-            y += 12;
+            y += 11;
         }
     }
     for (int i = 0; i < 3; ++i) Tile(cr, 9 + i, 40 + i * 32.0, 608, 1);
