@@ -1,0 +1,59 @@
+# Install rules: the game, its assets, a launcher on the PATH, the desktop entry, metainfo and icons;
+# on Windows the executable's icon and version resources. Included from the root CMakeLists.txt.
+include(GNUInstallDirs)
+
+set(CORVANE_APP_ID org.corvane.Corvane)
+set(CORVANE_HOMEPAGE "https://corvane.org" CACHE STRING "Corvane's web site, named in the AppStream metainfo")
+set(CORVANE_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
+
+if(WIN32)
+    # The icon group CORVANEICON and the version block, built into corvane.exe.
+    configure_file(${CORVANE_PACKAGING}/windows/corvane_version.h.in
+        ${PROJECT_BINARY_DIR}/packaging/windows/corvane_version.h @ONLY)
+    target_sources(corvane PRIVATE ${CORVANE_PACKAGING}/windows/corvane.rc)
+    target_include_directories(corvane PRIVATE ${PROJECT_BINARY_DIR}/packaging/windows)
+    # The resource compiler takes none of the C++ warning and character set options.
+    get_target_property(corvane_options corvane COMPILE_OPTIONS)
+    if(corvane_options)
+        list(TRANSFORM corvane_options REPLACE "^(.+)$" "$<$<NOT:$<COMPILE_LANGUAGE:RC>>:\\1>")
+        set_property(TARGET corvane PROPERTY COMPILE_OPTIONS ${corvane_options})
+    endif()
+    # A Windows install is one folder to run the game in: corvane.exe beside files/.
+    install(TARGETS corvane RUNTIME DESTINATION .)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/files/ DESTINATION files PATTERN highscore.bsc EXCLUDE)
+    return()
+endif()
+
+# The game proper is not on the PATH: the launcher bin/corvane starts it from the player's own folder.
+set(CORVANE_GAME_DIR ${CMAKE_INSTALL_LIBEXECDIR}/corvane)
+set(CORVANE_ASSETS_DIR ${CMAKE_INSTALL_DATADIR}/corvane/files)
+
+# The launcher finds the game and the assets relative to its own folder, so that a staged (DESTDIR)
+# or moved tree works; a folder set as an absolute path is named as it is.
+function(corvane_path_from_bindir out target)
+    if(IS_ABSOLUTE "${target}")
+        set(${out} "${target}" PARENT_SCOPE)
+    elseif(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+        set(${out} "${CMAKE_INSTALL_PREFIX}/${target}" PARENT_SCOPE)
+    else()
+        file(RELATIVE_PATH relative /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${target})
+        set(${out} "${relative}" PARENT_SCOPE)
+    endif()
+endfunction()
+corvane_path_from_bindir(CORVANE_LAUNCHER_BINARY ${CORVANE_GAME_DIR}/corvane)
+corvane_path_from_bindir(CORVANE_LAUNCHER_ASSETS ${CORVANE_ASSETS_DIR})
+configure_file(${CORVANE_PACKAGING}/corvane.sh.in ${PROJECT_BINARY_DIR}/packaging/corvane @ONLY)
+configure_file(${CORVANE_PACKAGING}/${CORVANE_APP_ID}.metainfo.xml.in
+    ${PROJECT_BINARY_DIR}/packaging/${CORVANE_APP_ID}.metainfo.xml @ONLY)
+
+install(TARGETS corvane RUNTIME DESTINATION ${CORVANE_GAME_DIR})
+install(PROGRAMS ${PROJECT_BINARY_DIR}/packaging/corvane DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A high-score file left in the checkout by playing there is the developer's, not the players'.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/files/ DESTINATION ${CORVANE_ASSETS_DIR} PATTERN highscore.bsc EXCLUDE)
+install(FILES ${CORVANE_PACKAGING}/${CORVANE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/${CORVANE_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 24 32 48 64 128 256)
+    install(FILES ${CORVANE_PACKAGING}/icons/${size}x${size}/${CORVANE_APP_ID}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
