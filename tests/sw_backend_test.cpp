@@ -403,6 +403,7 @@ TEST(SWClip, LimitsBlitsAndClearsAndDrawsNothingItself) {
 }
 
 TEST(SWClearColour, BlackUntilSetThenMappedOnce) {
+    c2d2.sw.clearPixel = 0;  // as at program start, should another test have run in this process
     StartSW();
     PaintScreen(0x808080);
     C2D2_ClearScreen();
@@ -417,6 +418,7 @@ TEST(SWClearColour, BlackUntilSetThenMappedOnce) {
 }
 
 TEST(SWClearColour, StillBlackAfterAnOpenGLRunThatSetItsOwn) {
+    c2d2.sw.clearPixel = 0;  // as at program start
     ASSERT_NE(nullptr, getenv("DISPLAY")) << "the OpenGL part needs an X server (run under xvfb-run)";
     unsetenv("SDL_VIDEODRIVER");
     std::string glLog = Printed([] { EXPECT_TRUE(C2D2_Init(200, 100, 0, C2D2_RENDERER_OPENGL, "gl")); });
