@@ -69,6 +69,30 @@ bool ScanGroupColumn(const uint32_t* p, int pStride, const uint32_t* q, int qStr
     return i < rows && (p[0] & Window<Shifted, ReadNext>(q, shift) & keep) != 0;
 }
 
+// Two adjacent words of a mask row as one 64-bit value, the first word in the upper half.
+inline uint64_t Pair(const uint32_t* words) {
+    return uint64_t(words[0]) << 32 | words[1];
+}
+
+// Q's window of 64 columns starting `shift` bits into q[0]; when Shifted the columns reach into q[2].
+template <bool Shifted>
+inline uint64_t WideWindow(const uint32_t* q, int shift) {
+    if (!Shifted) return Pair(q);
+    return Pair(q) << shift | q[2] >> (32 - shift);
+}
+
+// As ScanGroupColumn for two adjacent groups of full columns at once, 64 columns a row.
+template <bool Shifted>
+bool ScanGroupPairColumn(const uint32_t* p, int pStride, const uint32_t* q, int qStride, int shift, int rows) {
+    int i = 0;
+    for (; i + 1 < rows; i += 2, p += 2 * pStride, q += 2 * qStride) {
+        uint64_t shared = (Pair(p) & WideWindow<Shifted>(q, shift)) |
+                          (Pair(p + pStride) & WideWindow<Shifted>(q + qStride, shift));
+        if (shared != 0) return true;
+    }
+    return i < rows && (Pair(p) & WideWindow<Shifted>(q, shift)) != 0;
+}
+
 }  // namespace
 
 bool C2D2_BoxesCollide(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2) {
@@ -119,8 +143,15 @@ bool C2D2_BitmasksOverlap(const C2D2_Bitmask* maskA, const C2D2_Bitmask* maskB, 
     int shift = int(qColumn % 32);
     int groups = int(w / 32), rest = int(w % 32), rows = int(h);
     int pStride = p->wordsPerRow, qStride = q->wordsPerRow;
-    // Full groups of 32 columns, then the remaining columns kept by a mask of their leading bits.
-    for (int g = 0; g < groups; g++) {
+    // Full groups of 32 columns, two at a time where they can, then the remaining columns kept by a mask of
+    // their leading bits.
+    int g = 0;
+    for (; g + 1 < groups; g += 2) {
+        bool hit = shift == 0 ? ScanGroupPairColumn<false>(pWords + g, pStride, qWords + g, qStride, 0, rows)
+                              : ScanGroupPairColumn<true>(pWords + g, pStride, qWords + g, qStride, shift, rows);
+        if (hit) return true;
+    }
+    if (g < groups) {
         bool hit = shift == 0 ? ScanGroupColumn<false, false>(pWords + g, pStride, qWords + g, qStride, 0, ~0u, rows)
                               : ScanGroupColumn<true, true>(pWords + g, pStride, qWords + g, qStride, shift, ~0u, rows);
         if (hit) return true;

@@ -278,6 +278,7 @@ TEST(BitmasksOverlap, NamedCases) {
         {"exactly 32 columns, hit in the last", 64, 2, [](int x, int) { return x == 63; }, 32, 2, all, 32, 0, true},
         {"exactly 64 columns, hit in the last", 64, 2, [](int x, int) { return x == 63; }, 70, 2, [](int x, int) { return x == 63; }, 0, 0, true},
         {"exactly 64 columns, hit only past them", 65, 1, [](int x, int) { return x == 64; }, 64, 1, all, 0, 0, false},
+        {"64 columns from a shifted start, hit in the last", 70, 1, [](int x, int) { return x == 68; }, 64, 1, [](int x, int) { return x == 63; }, 5, 0, true},
         {"first pixel of the following word", 70, 1, [](int x, int) { return x == 32; }, 40, 1, [](int x, int) { return x == 27; }, 5, 0, true},
         {"the pixel before it", 70, 1, [](int x, int) { return x == 31; }, 40, 1, [](int x, int) { return x == 27; }, 5, 0, false},
         {"negative offset into the following word", 40, 1, [](int x, int) { return x == 27; }, 70, 1, [](int x, int) { return x == 32; }, -5, 0, true},
