@@ -144,7 +144,8 @@ bool C2D2_BitmasksOverlap(const C2D2_Bitmask* maskA, const C2D2_Bitmask* maskB, 
     int groups = int(w / 32), rest = int(w % 32), rows = int(h);
     int pStride = p->wordsPerRow, qStride = q->wordsPerRow;
     // Full groups of 32 columns, two at a time where they can, then the remaining columns kept by a mask of
-    // their leading bits.
+    // their leading bits. No window takes in a column outside the overlap, so the undefined spare bits at
+    // the row ends never count and no word past the end of a row is read.
     int g = 0;
     for (; g + 1 < groups; g += 2) {
         bool hit = shift == 0 ? ScanGroupPairColumn<false>(pWords + g, pStride, qWords + g, qStride, 0, rows)
