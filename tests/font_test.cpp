@@ -484,6 +484,8 @@ TEST(GameFont, HudTextsDrawnOverTheBackground) {
         int width = 0;
         ASSERT_TRUE(C2D2_TextSize(font, t.text, &width, nullptr));
         int left = t.alignment == C2D2_ALIGN_RIGHT ? t.x - width : t.x;
+        ASSERT_TRUE(left >= 0 && left + width <= 800) << "\"" << t.text << "\" spans " << left << " to "
+                                                       << left + width << ", off the screen";
         long changed = 0;
         for (int y = t.y; y < t.y + 32; y++)
             for (int x = left; x < left + width; x++) {
