@@ -92,15 +92,19 @@ static void C2D2SW_Sync(uint8_t fps) {
     int32_t wait = int32_t(budget - now + c2d2.sw.lastTick);
     if (wait > 0) SDL_Delay(uint32_t(wait));
     c2d2.sw.lastTick = SDL_GetTicks();
-    SDL_Flip(c2d2.screen);
+    if (c2d2.screen != nullptr) SDL_Flip(c2d2.screen);
     C2D2_PumpEvents();
 }
 
 // The fill covers the surface's clip rectangle, so a clip limits the clear as it limits the blits.
-static void C2D2SW_ClearScreen() { SDL_FillRect(c2d2.screen, nullptr, c2d2.sw.clearPixel); }
+// The slots outlive a shutdown; without a screen there is nothing to clear, present or map to.
+static void C2D2SW_ClearScreen() {
+    if (c2d2.screen != nullptr) SDL_FillRect(c2d2.screen, nullptr, c2d2.sw.clearPixel);
+}
 
 // The colour is mapped to the screen's pixel format once, here, rather than at every clear.
 static void C2D2SW_SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
+    if (c2d2.screen == nullptr) return;
     c2d2.sw.clearPixel = SDL_MapRGB(c2d2.screen->format, r, g, b);
 }
 

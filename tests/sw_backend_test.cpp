@@ -137,6 +137,7 @@ TEST(SWStart, RenderersOtherThanOpenGLStartThisBackendWithItsLines) {
          "janela.\n"},
         {-1, C2D2_SCREEN_FULL, "A aplicação requisitou um modo de vídeo em tela cheia.\n"},
     };
+    tst::UseFakeClock(true);
     for (const Case& c : cases) {
         c2d2.sw.clearPixel = 0x123456;
         std::string log = StartSW(800, 640, c.renderer, c.screenMode);
@@ -171,6 +172,17 @@ TEST(SWStart, RenderersOtherThanOpenGLStartThisBackendWithItsLines) {
         EXPECT_EQ(nullptr, c2d2.spritesets[id - 1].image);
         EXPECT_EQ(nullptr, c2d2.spritesets[id - 1].masks);
         EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_VIDEO));
+
+        // The slots keep this backend after the shutdown; calling them then does no harm.
+        EXPECT_EQ("", Printed([] {
+            C2D2_SetClearColor(1, 2, 3);
+            C2D2_ClearScreen();
+            C2D2_SetClip(0, 0, 10, 10);
+            C2D2_ResetClip();
+            C2D2_Sync(60);
+            EXPECT_FALSE(C2D2_DrawSprite(1, 0, 0, 0));
+        }));
+        EXPECT_EQ(0x123456u, c2d2.sw.clearPixel);
     }
 }
 
