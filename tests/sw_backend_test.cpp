@@ -701,6 +701,7 @@ void ExpectSameMasksOnBothBackends(const std::vector<GameImage>& images, const s
     auto swMasks = LoadAllMasks(images, folder);
     Printed([] { C2D2_Shutdown(); });
 
+    size_t solid = 0, clear = 0;
     for (size_t i = 0; i < images.size(); i++) {
         ASSERT_EQ(glMasks[i].size(), swMasks[i].size()) << images[i].name << ": frame counts differ";
         for (size_t f = 0; f < glMasks[i].size(); f++) {
@@ -710,11 +711,14 @@ void ExpectSameMasksOnBothBackends(const std::vector<GameImage>& images, const s
             size_t differing = 0, firstDiff = 0;
             for (size_t b = 0; b < gl.size(); b++) {
                 if (gl[b] != sw[b] && differing++ == 0) firstDiff = b;
+                (gl[b] ? solid : clear)++;
             }
             EXPECT_EQ(0u, differing) << images[i].name << " frame " << f << ": " << differing
                                      << " bits differ, the first at index " << firstDiff;
         }
     }
+    EXPECT_GT(solid, 0u) << "the images hold solid pixels";
+    EXPECT_GT(clear, 0u) << "and transparent ones";
 }
 
 TEST(SWMasks, EveryGameImageGetsTheMasksOfTheOpenGLLoader) {
@@ -725,8 +729,7 @@ TEST(SWMasks, EveryGameImageGetsTheMasksOfTheOpenGLLoader) {
 TEST(SWMasks, FixturesOfEveryPixelLayoutGetTheMasksOfTheOpenGLLoader) {
     tst::TempDir dir;
     ASSERT_TRUE(tst::WritePng(AlphaSheet(), dir.Path() + "/rgba.png"));
-    tst::Image rgb = AlphaSheet();
-    ASSERT_TRUE(WriteRgbBmp(rgb, dir.Path() + "/rgb.bmp"));
+    ASSERT_TRUE(WriteRgbBmp(AlphaSheet(), dir.Path() + "/rgb.bmp"));
     // Paletted, 20-pixel frames (spare bits in every mask word): one with magenta in its palette, and one
     // whose nearest colour to magenta is a purple that must stay solid.
     std::vector<uint8_t> indexes(40 * 20);
