@@ -435,6 +435,8 @@ TEST(SWClearColour, StillBlackAfterAnOpenGLRunThatSetItsOwn) {
     unsetenv("SDL_VIDEODRIVER");
     std::string glLog = Printed([] { EXPECT_TRUE(C2D2_Init(200, 100, 0, C2D2_RENDERER_OPENGL, "gl")); });
     ASSERT_TRUE(c2d2.started) << glLog;
+    EXPECT_EQ("", Printed([] { EXPECT_FALSE(C2D2_Init(200, 100, 0, 0, "sw")); }))
+        << "this backend does not start while OpenGL is up";
     C2D2_SetClearColor(250, 120, 60);
     C2D2_ClearScreen();
     Printed([] { C2D2_Shutdown(); });
