@@ -118,6 +118,27 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption);
 // Software start-up; fills the dispatch table.
 bool C2D2SW_Start(int width, int height, int screenMode, const char* caption);
 
+// Starts SDL's video subsystem, printing SDL's reason when it cannot.
+bool C2D2_StartVideoSubsystem();
+// Prints the screen-mode lines, adds the full-screen flag, checks the mode; false (video quit) if refused.
+bool C2D2_CheckVideoMode(int width, int height, int screenMode, Uint32& flags);
+// Opens the video surface into c2d2.screen; false (video quit, message printed) when it cannot.
+bool C2D2_SetVideoMode(int width, int height, Uint32 flags);
+// Runs the sync callback and waits until 1000 / fps ms have passed since lastTick, then stamps lastTick.
+void C2D2_WaitFrame(uint8_t fps, uint32_t& lastTick);
+// Sets closing and frees every font and spriteset, with the shutdown lines around it.
+void C2D2_FreeAllSlots();
+// Starts a spriteset load: a loaded file only gains a use (id set, null returned); otherwise the first
+// free slot with the file name copied in (id set), or null with id 0 when no slot is free or the name
+// does not fit.
+C2D2_Spriteset* C2D2_BeginLoad(const char* fileName, unsigned& id);
+// Empties a slot after a failed load, releasing its image; returns 0.
+unsigned C2D2_FailLoad(C2D2_Spriteset& slot);
+// Gives up one use of a spriteset: the slot to release when this was its last use (or closing), else null.
+C2D2_Spriteset* C2D2_EndUse(unsigned id);
+// Releases a slot's image and masks and empties its file name.
+void C2D2_ReleaseImageAndMasks(C2D2_Spriteset& slot);
+
 // Sets a button's pressed and held flags.
 void C2D2_ButtonDown(C2D2_Button& button);
 // Clears pressed and held, sets released.

@@ -36,27 +36,10 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
     C2D2_ResetSlots();
     c2d2.closing = false;
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
-        printf("A Dazid2D 2 não conseguiu iniciar a SDL. Mensagem do sistema: %s\n", SDL_GetError());
-        return false;
-    }
+    if (!C2D2_StartVideoSubsystem()) return false;
     printf("Iniciando o modo de vídeo (OpenGL): %ix%ix32bpp\n", width, height);
     Uint32 flags = SDL_OPENGL;
-    if (screenMode == C2D2_SCREEN_WINDOW) {
-        puts("A aplicação requisitou um modo de vídeo em janela.");
-    } else if (screenMode == C2D2_SCREEN_FULL) {
-        puts("A aplicação requisitou um modo de vídeo em tela cheia.");
-        flags |= SDL_FULLSCREEN;
-    } else {
-        puts("A aplicação requisitou um modo de vídeo inválido. Por segurança, será utilizado um modo em janela.");
-    }
-    puts("A Dazid2DLite vai verificar a disponibilidade do modo de vídeo requisitado.");
-    if (SDL_VideoModeOK(width, height, 32, flags) == 0) {
-        printf("O modo de vídeo não é suportado pelo hardware. Encerrando.");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
-    puts("O sistema indica que o modo é suportado. Tenta iniciar.");
+    if (!C2D2_CheckVideoMode(width, height, screenMode, flags)) return false;
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -64,12 +47,7 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
-    c2d2.screen = SDL_SetVideoMode(width, height, 32, flags);
-    if (c2d2.screen == nullptr) {
-        printf("Não foi possível iniciar o modo de vídeo requisitado. Encerrando.");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
+    if (!C2D2_SetVideoMode(width, height, flags)) return false;
     int doubleBuffer = 0;
     SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
     if (doubleBuffer != 0) {
@@ -112,11 +90,7 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
 
 static void C2D2GL_Shutdown() {
     if (!c2d2.started) return;
-    c2d2.closing = true;
-    puts("Apagando os spritesets e fontes do sistema.");
-    for (unsigned id = 1; id <= C2D2_MAX_FONTS; id++) C2D2_FreeFont(id);
-    for (unsigned id = 1; id <= C2D2_MAX_SPRITESETS; id++) C2D2_FreeSpriteset(id);
-    puts("Encerrando a SDL.");
+    C2D2_FreeAllSlots();
     SDL_FreeSurface(c2d2.screen);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     printf("Encerrou a SDL+OpenGL");
@@ -165,12 +139,7 @@ static void C2D2GL_ResetClip() {
 }
 
 static void C2D2GL_Sync(uint8_t fps) {
-    if (c2d2.syncCallback) c2d2.syncCallback();
-    uint32_t budget = 1000u / (fps == 0 ? 1u : fps);
-    uint32_t now = SDL_GetTicks();
-    int32_t wait = int32_t(budget - now + c2d2.gl.lastTick);
-    if (wait > 0) SDL_Delay(uint32_t(wait));
-    c2d2.gl.lastTick = SDL_GetTicks();
+    C2D2_WaitFrame(fps, c2d2.gl.lastTick);
     SDL_GL_SwapBuffers();
     C2D2_PumpEvents();
 }

@@ -42,14 +42,6 @@ static void C2D2GL_KeyToTransparent(SDL_Surface* surface) {
     SDL_UnlockSurface(surface);
 }
 
-// Empties a slot after a failed load, releasing its image.
-static unsigned FailLoad(C2D2_Spriteset& slot) {
-    if (slot.image != nullptr) SDL_FreeSurface(slot.image);
-    slot.image = nullptr;
-    slot.fileName[0] = '\0';
-    return 0;
-}
-
 // Makes the T x T texture surface holding the loaded image at its top-left corner, or null.
 static SDL_Surface* MakeTextureSurface(SDL_Surface* loaded, int side) {
     SDL_Surface* surface = SDL_CreateRGBSurface(0, side, side, 32, TEXTURE_RMASK, TEXTURE_GMASK, TEXTURE_BMASK,
@@ -75,23 +67,17 @@ static SDL_Surface* MakeTextureSurface(SDL_Surface* loaded, int side) {
 }
 
 unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight) {
-    unsigned shared = C2D2_FindSpriteset(fileName);
-    if (shared != 0) {
-        c2d2.spritesets[shared - 1].useCount++;
-        return shared;
-    }
-    if (frameWidth < 0 || frameHeight < 0) return 0;
-    unsigned index = 0;
-    while (index < C2D2_MAX_SPRITESETS && c2d2.spritesets[index].image != nullptr) index++;
-    if (index == C2D2_MAX_SPRITESETS) return 0;
-    C2D2_Spriteset& slot = c2d2.spritesets[index];
-    if (!C2D2_CopyFileName(slot.fileName, fileName)) return 0;
+    if (C2D2_FindSpriteset(fileName) == 0 && (frameWidth < 0 || frameHeight < 0)) return 0;
+    unsigned id = 0;
+    C2D2_Spriteset* taken = C2D2_BeginLoad(fileName, id);
+    if (taken == nullptr) return id;
+    C2D2_Spriteset& slot = *taken;
 
     slot.image = IMG_Load(fileName);
     if (slot.image == nullptr) {
         printf("A função C2D2_CarregaSPriteset falhou ao carregar o arquivo %s. Erro: %s.\n", fileName,
                SDL_GetError());
-        return FailLoad(slot);
+        return C2D2_FailLoad(slot);
     }
     slot.imageWidth = slot.image->w;
     slot.imageHeight = slot.image->h;
@@ -99,7 +85,7 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
         if (slot.imageWidth % frameWidth != 0 && slot.imageHeight % frameHeight != 0) {
             printf("A imagem %s não pode ser usada como fonte de sprites de tamanho %ix%i\n.", fileName, frameWidth,
                    frameHeight);
-            return FailLoad(slot);
+            return C2D2_FailLoad(slot);
         }
         slot.frameWidth = frameWidth;
         slot.frameHeight = frameHeight;
@@ -114,7 +100,7 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     if (!UsableAsTexture(slot.image)) {
         int side = slot.imageWidth > slot.imageHeight ? slot.imageWidth : slot.imageHeight;
         if (side > c2d2.maxTextureSize) {
-            FailLoad(slot);
+            C2D2_FailLoad(slot);
             printf("A imagem excede o limite de %ix%i para uma textura OpenGL no sistema.\n", c2d2.maxTextureSize,
                    c2d2.maxTextureSize);
             return 0;
@@ -125,7 +111,7 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
         if (surface == nullptr) {
             printf("Não conseguiu criar a imagem temporária ao carregar o sprite set. Arquivo: %s. Erro: %s.\n",
                    fileName, SDL_GetError());
-            return FailLoad(slot);
+            return C2D2_FailLoad(slot);
         }
         SDL_FreeSurface(slot.image);
         slot.image = surface;
@@ -137,7 +123,7 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     slot.masks = C2D2_CreateFrameBitmasks(slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight);
     if (slot.masks == nullptr) {
         printf("Não conseguiu criar o vetor de bitmasks ao carregar os sprites do arquivo %s.\n", fileName);
-        return FailLoad(slot);
+        return C2D2_FailLoad(slot);
     }
     C2D2_BuildFrameBitmasks(slot.image, slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight,
                             slot.masks);
@@ -158,17 +144,13 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
                  slot.image->pixels);
     SDL_UnlockSurface(slot.image);
     slot.textureValid = true;
-    return index + 1;
+    return id;
 }
 
 void C2D2GL_FreeSpriteset(unsigned id) {
-    if (id == 0 || id > C2D2_MAX_SPRITESETS) return;
-    C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
-    if (slot.useCount > 1 && !c2d2.closing) {
-        slot.useCount--;
-        return;
-    }
-    slot.useCount = 0;
+    C2D2_Spriteset* released = C2D2_EndUse(id);
+    if (released == nullptr) return;
+    C2D2_Spriteset& slot = *released;
     if (slot.textureValid) {
         GLuint texture = slot.texture;
         if (texture != 0) glDeleteTextures(1, &texture);
@@ -176,12 +158,7 @@ void C2D2GL_FreeSpriteset(unsigned id) {
         slot.texture = 0;
         slot.textureValid = false;
     }
-    if (slot.image != nullptr) {
-        SDL_FreeSurface(slot.image);
-        slot.image = nullptr;
-        slot.fileName[0] = '\0';
-    }
-    C2D2_FreeFrameBitmasks(slot);
+    C2D2_ReleaseImageAndMasks(slot);
 }
 
 // The frame's texture rectangle, or false when the id, the frame or the slot cannot be drawn.

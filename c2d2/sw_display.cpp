@@ -36,33 +36,11 @@ bool C2D2SW_Start(int width, int height, int screenMode, const char* caption) {
     C2D2_ResetSlots();
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return false;
     c2d2.closing = false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
-        printf("A Dazid2D 2 não conseguiu iniciar a SDL. Mensagem do sistema: %s\n", SDL_GetError());
-        return false;
-    }
+    if (!C2D2_StartVideoSubsystem()) return false;
     printf("Iniciando o modo de vídeo: %ix%ix32bpp\n", width, height);
     Uint32 flags = SDL_HWSURFACE | SDL_DOUBLEBUF;
-    if (screenMode == C2D2_SCREEN_WINDOW) {
-        puts("A aplicação requisitou um modo de vídeo em janela.");
-    } else if (screenMode == C2D2_SCREEN_FULL) {
-        puts("A aplicação requisitou um modo de vídeo em tela cheia.");
-        flags |= SDL_FULLSCREEN;
-    } else {
-        puts("A aplicação requisitou um modo de vídeo inválido. Por segurança, será utilizado um modo em janela.");
-    }
-    puts("A Dazid2DLite vai verificar a disponibilidade do modo de vídeo requisitado.");
-    if (SDL_VideoModeOK(width, height, 32, flags) == 0) {
-        printf("O modo de vídeo não é suportado pelo hardware. Encerrando.");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
-    puts("O sistema indica que o modo é suportado. Tenta iniciar.");
-    c2d2.screen = SDL_SetVideoMode(width, height, 32, flags);
-    if (c2d2.screen == nullptr) {
-        printf("Não foi possível iniciar o modo de vídeo requisitado. Encerrando.");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
+    if (!C2D2_CheckVideoMode(width, height, screenMode, flags)) return false;
+    if (!C2D2_SetVideoMode(width, height, flags)) return false;
     puts("Modo de vídeo iniciado com sucesso!");
     SDL_WM_SetCaption(caption, nullptr);
     SDL_ShowCursor(SDL_DISABLE);
@@ -73,11 +51,7 @@ bool C2D2SW_Start(int width, int height, int screenMode, const char* caption) {
 
 static void C2D2SW_Shutdown() {
     if (!c2d2.started) return;
-    c2d2.closing = true;
-    puts("Apagando os spritesets e fontes do sistema.");
-    for (unsigned id = 1; id <= C2D2_MAX_FONTS; id++) C2D2_FreeFont(id);
-    for (unsigned id = 1; id <= C2D2_MAX_SPRITESETS; id++) C2D2_FreeSpriteset(id);
-    puts("Encerrando a SDL.");
+    C2D2_FreeAllSlots();
     if (c2d2.screen != nullptr) SDL_FreeSurface(c2d2.screen);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     puts("Encerrou a SDL.");
@@ -86,12 +60,7 @@ static void C2D2SW_Shutdown() {
 }
 
 static void C2D2SW_Sync(uint8_t fps) {
-    if (c2d2.syncCallback) c2d2.syncCallback();
-    uint32_t budget = 1000u / (fps == 0 ? 1u : fps);
-    uint32_t now = SDL_GetTicks();
-    int32_t wait = int32_t(budget - now + c2d2.sw.lastTick);
-    if (wait > 0) SDL_Delay(uint32_t(wait));
-    c2d2.sw.lastTick = SDL_GetTicks();
+    C2D2_WaitFrame(fps, c2d2.sw.lastTick);
     if (c2d2.screen != nullptr) SDL_Flip(c2d2.screen);
     C2D2_PumpEvents();
 }

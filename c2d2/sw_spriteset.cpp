@@ -5,14 +5,6 @@
 
 #include "c2d2_state.h"
 
-// Empties a slot after a failed load, releasing its image.
-static unsigned FailLoad(C2D2_Spriteset& slot) {
-    if (slot.image != nullptr) SDL_FreeSurface(slot.image);
-    slot.image = nullptr;
-    slot.fileName[0] = '\0';
-    return 0;
-}
-
 // Makes opaque magenta the colour key of a loaded image. Only an exact magenta is keyed: on an image
 // whose palette lacks it, mapping would give the nearest colour, and that colour would vanish.
 static void KeyMagenta(SDL_Surface* image) {
@@ -25,22 +17,16 @@ static void KeyMagenta(SDL_Surface* image) {
 
 // Loads an image as a spriteset kept at its own size in the display format with alpha; id or 0.
 unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight) {
-    unsigned shared = C2D2_FindSpriteset(fileName);
-    if (shared != 0) {
-        c2d2.spritesets[shared - 1].useCount++;
-        return shared;
-    }
-    unsigned index = 0;
-    while (index < C2D2_MAX_SPRITESETS && c2d2.spritesets[index].image != nullptr) index++;
-    if (index == C2D2_MAX_SPRITESETS) return 0;
-    C2D2_Spriteset& slot = c2d2.spritesets[index];
-    if (!C2D2_CopyFileName(slot.fileName, fileName)) return 0;
+    unsigned id = 0;
+    C2D2_Spriteset* taken = C2D2_BeginLoad(fileName, id);
+    if (taken == nullptr) return id;
+    C2D2_Spriteset& slot = *taken;
 
     SDL_Surface* loaded = IMG_Load(fileName);
     if (loaded == nullptr) {
         printf("A função C2D2_CarregaSPriteset falhou ao carregar o arquivo %s. Erro: %s.\n", fileName,
                SDL_GetError());
-        return FailLoad(slot);
+        return C2D2_FailLoad(slot);
     }
     slot.image = loaded;
     slot.imageWidth = loaded->w;
@@ -56,7 +42,7 @@ unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frame
         printf("Erro ao carregar a imagem %s. A altura e largura da imagem deve ser múltiplos do tamanho do "
                "sprite.\n",
                fileName);
-        return FailLoad(slot);
+        return C2D2_FailLoad(slot);
     }
     slot.framesAcross = slot.imageWidth / slot.frameWidth;
     slot.framesDown = slot.imageHeight / slot.frameHeight;
@@ -68,7 +54,7 @@ unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     if (converted == nullptr) {
         printf("Não conseguiu criar a imagem temporária ao carregar os sprites do arquivo %s. Erro: %s.\n",
                fileName, SDL_GetError());
-        return FailLoad(slot);
+        return C2D2_FailLoad(slot);
     }
     SDL_FreeSurface(loaded);
     slot.image = converted;
@@ -76,29 +62,18 @@ unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     slot.masks = C2D2_CreateFrameBitmasks(slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight);
     if (slot.masks == nullptr) {
         printf("Não conseguiu criar o vetor de bitmasks ao carregar os sprites do arquivo %s.\n", fileName);
-        return FailLoad(slot);
+        return C2D2_FailLoad(slot);
     }
     C2D2_BuildFrameBitmasks(slot.image, slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight,
                             slot.masks);
     slot.useCount = 1;
-    return index + 1;
+    return id;
 }
 
 // Gives up one load of a spriteset; the last one, or any during shutdown, releases the slot.
 void C2D2SW_FreeSpriteset(unsigned id) {
-    if (id == 0 || id > C2D2_MAX_SPRITESETS) return;
-    C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
-    if (slot.useCount > 1 && !c2d2.closing) {
-        slot.useCount--;
-        return;
-    }
-    slot.useCount = 0;
-    if (slot.image != nullptr) {
-        SDL_FreeSurface(slot.image);
-        slot.image = nullptr;
-        slot.fileName[0] = '\0';
-    }
-    C2D2_FreeFrameBitmasks(slot);
+    C2D2_Spriteset* slot = C2D2_EndUse(id);
+    if (slot != nullptr) C2D2_ReleaseImageAndMasks(*slot);
 }
 
 // Whether a value fits the signed 16-bit position fields of an SDL rectangle.
