@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# Installs the game into a temporary prefix and plays it through the installed launcher on a private X
+# server, with keys sent from outside: the best count of level 1 must land in the player's own folder
+# while the install stays read-only, and survive a reinstall and an upgrade. Also checks the layout of a
+# DESTDIR install, the desktop entry, metainfo and icons, and an uninstall by the install manifest.
+# Run as: bash tests/install_test.sh SOURCE_DIR BINARY_DIR
+set -euo pipefail
+
+# ---------------------------------------------------------------------------------------------------
+# One game session, run on its own X server: bash install_test.sh --session MOUNT PREFIX XDG ACTION ...
+# MOUNT "mount" means this runs in a private mount namespace and first makes PREFIX read-only there.
+# ACTION "level1 ANGLE FORCE" aims at the given read-outs, shoots and waits for the saved best count;
+# "quit" only starts a level and leaves. Either way the game is then quit from its title menu.
+if [[ "${1:-}" == "--session" ]]; then
+    mount_mode=$2 prefix=$3 xdg=$4 action=$5
+    if [[ "$mount_mode" == mount ]]; then
+        mount --bind "$prefix" "$prefix"
+        mount -o remount,bind,ro "$prefix"
+    fi
+    if touch "$prefix/.written" 2> /dev/null; then
+        rm -f "$prefix/.written"
+        [[ $(id -u) -ne 0 ]] && { echo "FAIL: the install folder is writable during the session"; exit 1; }
+        echo "note: root without a private mount namespace: the install is checked unchanged afterwards"
+    fi
+    folder="$xdg/corvane"
+    log="$folder/corvane.log"
+    best="$folder/files/highscore.bsc"
+    # The game's log goes to the game folder (stdout is no terminal); unbuffered, so it is read as it comes.
+    XDG_DATA_HOME="$xdg" SDL_AUDIODRIVER=dummy stdbuf -o0 "$prefix/bin/corvane" < /dev/null > /dev/null 2>&1 &
+    game=$!
+    trap 'kill "$game" 2> /dev/null || true' EXIT
+
+    fail() {
+        echo "FAIL: $*"
+        [[ -f "$log" ]] && { echo "--- end of the game's log:"; tail -c 1500 "$log"; echo; }
+        exit 1
+    }
+    # Holds a key down for the given seconds: long enough to span a frame, so that the game sees it.
+    press() { xdotool keydown "$1"; sleep "${2:-0.1}"; xdotool keyup "$1"; }
+    # The last read-out of a gauge in the log ("angulo_alfa" or "intensidade") in hundredths; 0 before any.
+    reading() {
+        local value
+        value=$(grep -ao "$1 = -\?[0-9]*\.[0-9]*" "$log" 2> /dev/null | tail -n 1 | sed 's/.* = //')
+        [[ -z "$value" ]] && { echo 0; return; }
+        local sign=1
+        [[ "$value" == -* ]] && { sign=-1; value=${value#-}; }
+        echo $((sign * 10#${value/./}))
+    }
+    # Brings a gauge to the target with its raising and lowering keys: a hold that stops a few steps
+    # short, then short taps, each moving it by a frame or not at all, read back from the log.
+    steer() {
+        local gauge=$1 raise=$2 lower=$3 target=$4 step=$5 value
+        value=$(reading "$gauge")
+        if ((value < target - 3 * step)); then
+            xdotool keydown "$raise"
+            local deadline=$((SECONDS + 15))
+            while value=$(reading "$gauge"); ((value < target - 3 * step)); do
+                ((SECONDS < deadline)) || { xdotool keyup "$raise"; fail "$gauge stays at $value"; }
+                sleep 0.005
+            done
+            xdotool keyup "$raise"
+        fi
+        for ((tap = 0; tap < 40; tap++)); do
+            sleep 0.1
+            value=$(reading "$gauge")
+            ((value == target)) && return 0
+            if ((value < target)); then press "$raise" 0.012; else press "$lower" 0.012; fi
+        done
+        fail "$gauge reached $value, not $target"
+    }
+
+    window=$(timeout 20 xdotool search --sync --name '^Corvane$' | head -n 1) || fail "no game window"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    xdotool windowfocus "$window" 2> /dev/null || true
+    # Into level 1: Enter on the title's play entry, then the digit 1. The first keys can come before the
+    # title's first frame and be lost, so repeat until held Left shows a force read-out; Enter and 1 are
+    # harmless on the screens after them.
+    for ((try = 0; ; try++)); do
+        ((try < 15)) || fail "level 1 did not start"
+        press Return
+        sleep 0.3
+        press 1
+        sleep 0.5
+        press Left
+        sleep 0.2
+        grep -aq intensidade "$log" 2> /dev/null && break
+    done
+
+    if [[ "$action" == level1 ]]; then
+        target_angle=$6 target_force=$7
+        steer angulo_alfa Up Down "$target_angle" 30
+        steer intensidade Left Right "$target_force" 10
+        press space
+        for ((wait = 0; wait < 100; wait++)); do
+            [[ "$(head -n 1 "$best" 2> /dev/null)" == 1 ]] && break
+            sleep 0.1
+        done
+        [[ "$(head -n 1 "$best")" == 1 ]] || fail "no best count of 1 saved after the shot"
+        # The game shows the passed level for five seconds without reading keys, then the level selection.
+        sleep 5.5
+    else
+        press Escape
+    fi
+    # Back to the title menu and its quit entry (up from the play entry), and Enter.
+    [[ "$action" == level1 ]] && { press Escape; sleep 0.3; }
+    sleep 0.3
+    press Up
+    sleep 0.3
+    press Return
+    for ((wait = 0; wait < 100; wait++)); do
+        kill -0 "$game" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$game" 2> /dev/null && fail "the game did not quit from its title menu"
+    trap - EXIT
+    wait "$game" || fail "the launcher ended with status $?"
+    exit 0
+fi
+
+# ---------------------------------------------------------------------------------------------------
+source_dir=$(cd "$1" && pwd)
+binary_dir=$(cd "$2" && pwd)
+self="$source_dir/tests/install_test.sh"
+for tool in xdotool xvfb-run desktop-file-validate appstreamcli stdbuf; do
+    command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing (bash tools/setup.sh --tests)"; exit 1; }
+done
+solver="$binary_dir/tools/solver/corvane-solver"
+[[ -x "$solver" ]] || { echo "FAIL: build the level solver first ($solver)"; exit 1; }
+
+work=$(mktemp -d)
+prefix="$work/prefix"
+manifest="$binary_dir/install_manifest.txt"
+# Installing writes the build folder's install manifest: keep the one of a real install made before.
+[[ -f "$manifest" ]] && cp "$manifest" "$work/manifest.saved"
+cleanup() {
+    if [[ -f "$work/manifest.saved" ]]; then cp "$work/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
+    chmod -R u+w "$work" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+check() {
+    if eval "$1"; then :; else
+        echo "FAIL: $2"
+        failures=$((failures + 1))
+    fi
+}
+install_to() { cmake --install "$binary_dir" "$@" > "$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }; }
+
+install_to --prefix "$prefix"
+cp "$manifest" "$work/manifest.prefix"
+# The aim that passes level 1 with one shot, as the game's own read-outs show it; the search takes a
+# while, so it runs from the installed assets while the checks below go on.
+(cd "$prefix/share/corvane" && "$solver" 1 > "$work/solution" 2>&1) &
+solver_job=$!
+id=org.corvane.Corvane
+data="$prefix/share/corvane/files"
+
+# Layout: the launcher on the PATH, the game beside it, every asset of the checkout but a high-score file.
+check '[[ -x "$prefix/bin/corvane" && -x "$prefix/libexec/corvane/corvane" ]]' "launcher or game not installed"
+expected_assets=$(cd "$source_dir/files" && ls -A | grep -vx highscore.bsc)
+check '[[ "$(ls -A "$data")" == "$expected_assets" ]]' "installed assets differ from files/: $(ls -A "$data" | tr '\n' ' ')"
+check 'desktop-file-validate "$prefix/share/applications/$id.desktop"' "desktop entry does not validate"
+check 'appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" > "$work/appstream.log" ||
+    { cat "$work/appstream.log"; false; }' "metainfo does not validate"
+check 'grep -q "<screenshot type=\"default\">" "$prefix/share/metainfo/$id.metainfo.xml"' "metainfo without screenshot"
+check '[[ $(grep -c "<li>Level" "$prefix/share/metainfo/$id.metainfo.xml") == 4 ]]' "metainfo does not describe four levels"
+for size in 16 24 32 48 64 128 256; do
+    icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
+    # Width and height from the PNG header, big-endian at bytes 16 to 23.
+    check '[[ "$(od --endian=big -An -tu4 -j16 -N8 "$icon" 2> /dev/null | tr -s " ")" == " $size $size" ]]' \
+        "no ${size}x${size} PNG icon"
+done
+
+# A staged install (DESTDIR) lays out the same tree under the staging folder and nothing elsewhere.
+DESTDIR="$work/stage" install_to --prefix /usr/local
+check '[[ "$(cd "$work/stage/usr/local" && find . | sort)" == "$(cd "$prefix" && find . | sort)" ]]' \
+    "a DESTDIR install lays out a different tree"
+check '[[ "$(cd "$work/stage" && ls -A)" == usr ]]' "a DESTDIR install writes outside its prefix"
+check '! grep -q "$binary_dir\|/usr/local" "$work/stage/usr/local/bin/corvane"' \
+    "the launcher names an absolute folder, which a staged or moved tree would not have"
+
+wait "$solver_job" || { echo "FAIL: the level solver failed: $(cat "$work/solution")"; exit 1; }
+solution=$(cat "$work/solution")
+[[ "$solution" =~ angle\ (-?)([0-9]+)\.([0-9]+),\ force\ ([0-9]+)\.([0-9]+) ]] || { echo "FAIL: solver said: $solution"; exit 1; }
+target_angle=$((10#${BASH_REMATCH[2]}${BASH_REMATCH[3]}))
+[[ -n "${BASH_REMATCH[1]}" ]] && target_angle=$((-target_angle))
+target_force=$((10#${BASH_REMATCH[4]}${BASH_REMATCH[5]}))
+
+# Every file of the install with its kind, mode, size, time and content, to prove nothing changed.
+snapshot() { (cd "$prefix" && find . -printf '%p %y %m %s %T@ %l\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+# Sessions see the install read-only: in a private mount namespace when root may make one, else by modes.
+mount_mode=modes
+if [[ $(id -u) -eq 0 ]] && unshare -m true 2> /dev/null; then mount_mode=mount; fi
+session() {
+    local runner=()
+    [[ "$mount_mode" == mount ]] && runner=(unshare -m)
+    chmod -R a-w "$prefix"
+    local before
+    before=$(snapshot)
+    xvfb-run -a -s "-screen 0 1024x768x24" "${runner[@]}" bash "$self" --session "$mount_mode" "$prefix" "$@" ||
+        failures=$((failures + 1))
+    check '[[ "$(snapshot)" == "$before" ]]' "the install changed during a session"
+    chmod -R u+w "$prefix"
+}
+
+player="$work/home-a/.local/share"
+session "$player" level1 "$target_angle" "$target_force"
+best="$player/corvane/files/highscore.bsc"
+check '[[ -f "$best" && ! -L "$best" && "$(cat "$best")" == $'"'"'1\n0\n0\n0'"'"' ]]' \
+    "player's high-score file is not 1 0 0 0: $(cat "$best" 2> /dev/null | tr '\n' ' ')"
+for asset in $expected_assets; do
+    check '[[ "$(readlink "$player/corvane/files/$asset")" == "$data/$asset" ]]' "no link to the installed $asset"
+done
+
+# Reinstall, then an upgrade that adds one asset and drops another: the links follow, the best count stays.
+install_to --prefix "$prefix"
+cp "$data/alvo.png" "$data/novo.png"
+rm "$data/LICENSES"
+session "$player" quit
+check '[[ "$(cat "$best")" == $'"'"'1\n0\n0\n0'"'"' ]]' "the best count did not survive a reinstall and upgrade"
+check '[[ "$(readlink "$player/corvane/files/novo.png")" == "$data/novo.png" ]]' "no link to an asset added by an upgrade"
+check '[[ ! -e "$player/corvane/files/LICENSES" && ! -L "$player/corvane/files/LICENSES" ]]' \
+    "the link to an asset the upgrade dropped is still there"
+
+# A second player gets a folder and counts of their own; the first player's stay as they were.
+other="$work/home-b/.local/share"
+first_counts=$(cat "$best")
+session "$other" quit
+check '[[ "$(cat "$other/corvane/files/highscore.bsc")" == $'"'"'0\n0\n0\n0'"'"' ]]' "second player's file is not fresh"
+check '[[ "$(cat "$best")" == "$first_counts" ]]' "a second player changed the first player's counts"
+
+# Uninstalling by the manifest leaves no file of the install behind (the players' folders stay).
+xargs -d '\n' rm -f < "$work/manifest.prefix"
+rm -f "$data/novo.png"
+check '[[ -z "$(find "$prefix" -not -type d)" ]]' "files left after uninstall: $(find "$prefix" -not -type d | tr '\n' ' ')"
+
+if ((failures > 0)); then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "install test passed (sessions with the install read-only by $mount_mode)"
