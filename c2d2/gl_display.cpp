@@ -109,7 +109,9 @@ static void DrawFlatQuad(int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, u
     glEnd();
 }
 
+// The slots outlive a shutdown; without a screen there is no context to clear.
 static void C2D2GL_ClearScreen() {
+    if (c2d2.screen == nullptr) return;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     C2D2GL_ResetStateCache();
     glLoadIdentity();
@@ -122,6 +124,7 @@ static void C2D2GL_SetClearColor(uint8_t r, uint8_t g, uint8_t b) { c2d2.clearCo
 // The clip is a scissor rectangle: it limits every later draw and clear, paints nothing and needs no
 // stencil bits (the context is created without any), and it lasts until changed or reset.
 static void C2D2GL_SetClip(int x, int y, int width, int height) {
+    if (c2d2.screen == nullptr) return;
     if (width < 0) width = 0;
     if (height < 0) height = 0;
     c2d2.gl.clipOn = true;
