@@ -6,18 +6,13 @@ set(CORVANE_APP_ID org.corvane.Corvane)
 set(CORVANE_HOMEPAGE "https://corvane.org" CACHE STRING "Corvane's web site, named in the AppStream metainfo")
 set(CORVANE_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 
+# The version for the Windows resources; made on every platform so that the tests can compile them.
+configure_file(${CORVANE_PACKAGING}/windows/corvane_version.h.in
+    ${PROJECT_BINARY_DIR}/packaging/windows/corvane_version.h @ONLY)
 if(WIN32)
     # The icon group CORVANEICON and the version block, built into corvane.exe.
-    configure_file(${CORVANE_PACKAGING}/windows/corvane_version.h.in
-        ${PROJECT_BINARY_DIR}/packaging/windows/corvane_version.h @ONLY)
     target_sources(corvane PRIVATE ${CORVANE_PACKAGING}/windows/corvane.rc)
     target_include_directories(corvane PRIVATE ${PROJECT_BINARY_DIR}/packaging/windows)
-    # The resource compiler takes none of the C++ warning and character set options.
-    get_target_property(corvane_options corvane COMPILE_OPTIONS)
-    if(corvane_options)
-        list(TRANSFORM corvane_options REPLACE "^(.+)$" "$<$<NOT:$<COMPILE_LANGUAGE:RC>>:\\1>")
-        set_property(TARGET corvane PROPERTY COMPILE_OPTIONS ${corvane_options})
-    endif()
     # A Windows install is one folder to run the game in: corvane.exe beside files/.
     install(TARGETS corvane RUNTIME DESTINATION .)
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/files/ DESTINATION files PATTERN highscore.bsc EXCLUDE)
