@@ -31,7 +31,7 @@ convert "$work/frames.png" \
     -delete 0 -background none -compose over -flatten "$work/archer.png"
 
 # No time stamps or other metadata in the written files, so that a remake changes nothing.
-plain=(-strip -define png:exclude-chunks=date,time)
+plain=(-strip -define "png:exclude-chunks=date,time")
 pngs=()
 for size in "${sizes[@]}"; do
     out="$root/packaging/icons/${size}x${size}/$id.png"

@@ -140,12 +140,19 @@ cleanup() {
 }
 trap cleanup EXIT
 failures=0
+# Runs a command; if it fails, reports the message and counts the failure.
 check() {
-    if eval "$1"; then :; else
-        echo "FAIL: $2"
-        failures=$((failures + 1))
-    fi
+    local message=$1
+    shift
+    "$@" || { echo "FAIL: $message"; failures=$((failures + 1)); }
 }
+# Compares a text with what was expected, and shows both when they differ.
+same() {
+    [[ "$2" == "$3" ]] && return 0
+    printf 'FAIL: %s\n  expected: %s\n  came:     %s\n' "$1" "${3//$'\n'/ }" "${2//$'\n'/ }"
+    failures=$((failures + 1))
+}
+not() { ! "$@"; }
 install_to() { cmake --install "$binary_dir" "$@" > "$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }; }
 
 install_to --prefix "$prefix"
@@ -158,28 +165,28 @@ id=org.corvane.Corvane
 data="$prefix/share/corvane/files"
 
 # Layout: the launcher on the PATH, the game beside it, every asset of the checkout but a high-score file.
-check '[[ -x "$prefix/bin/corvane" && -x "$prefix/libexec/corvane/corvane" ]]' "launcher or game not installed"
-expected_assets=$(cd "$source_dir/files" && ls -A | grep -vx highscore.bsc)
-check '[[ "$(ls -A "$data")" == "$expected_assets" ]]' "installed assets differ from files/: $(ls -A "$data" | tr '\n' ' ')"
-check 'desktop-file-validate "$prefix/share/applications/$id.desktop"' "desktop entry does not validate"
-check 'appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" > "$work/appstream.log" ||
-    { cat "$work/appstream.log"; false; }' "metainfo does not validate"
-check 'grep -q "<screenshot type=\"default\">" "$prefix/share/metainfo/$id.metainfo.xml"' "metainfo without screenshot"
-check '[[ $(grep -c "<li>Level" "$prefix/share/metainfo/$id.metainfo.xml") == 4 ]]' "metainfo does not describe four levels"
+check "no launcher installed" test -x "$prefix/bin/corvane"
+check "no game installed" test -x "$prefix/libexec/corvane/corvane"
+expected_assets=$(cd "$source_dir/files" && find . -mindepth 1 -maxdepth 1 ! -name highscore.bsc -printf '%f\n' | sort)
+same "installed assets" "$(cd "$data" && find . -mindepth 1 -printf '%f\n' | sort)" "$expected_assets"
+check "desktop entry does not validate" desktop-file-validate "$prefix/share/applications/$id.desktop"
+metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+check "metainfo does not validate" appstreamcli validate --no-net "$metainfo"
+check "metainfo without a default screenshot" grep -q '<screenshot type="default">' "$metainfo"
+same "levels described in the metainfo" "$(grep -c '<li>Level' "$metainfo")" 4
 for size in 16 24 32 48 64 128 256; do
-    icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
     # Width and height from the PNG header, big-endian at bytes 16 to 23.
-    check '[[ "$(od --endian=big -An -tu4 -j16 -N8 "$icon" 2> /dev/null | tr -s " ")" == " $size $size" ]]' \
-        "no ${size}x${size} PNG icon"
+    same "size of the ${size}x$size icon" \
+        "$(od --endian=big -An -tu4 -j16 -N8 "$prefix/share/icons/hicolor/${size}x$size/apps/$id.png" | tr -s ' ')" \
+        " $size $size"
 done
 
 # A staged install (DESTDIR) lays out the same tree under the staging folder and nothing elsewhere.
 DESTDIR="$work/stage" install_to --prefix /usr/local
-check '[[ "$(cd "$work/stage/usr/local" && find . | sort)" == "$(cd "$prefix" && find . | sort)" ]]' \
-    "a DESTDIR install lays out a different tree"
-check '[[ "$(cd "$work/stage" && ls -A)" == usr ]]' "a DESTDIR install writes outside its prefix"
-check '! grep -q "$binary_dir\|/usr/local" "$work/stage/usr/local/bin/corvane"' \
-    "the launcher names an absolute folder, which a staged or moved tree would not have"
+same "tree of a DESTDIR install" "$(cd "$work/stage/usr/local" && find . | sort)" "$(cd "$prefix" && find . | sort)"
+same "top of the staging folder" "$(ls -A "$work/stage")" usr
+check "the launcher names an absolute folder, which a staged or moved tree would not have" \
+    not grep -q "$binary_dir\|/usr/local" "$work/stage/usr/local/bin/corvane"
 
 wait "$solver_job" || { echo "FAIL: the level solver failed: $(cat "$work/solution")"; exit 1; }
 solution=$(cat "$work/solution")
@@ -201,17 +208,18 @@ session() {
     before=$(snapshot)
     xvfb-run -a -s "-screen 0 1024x768x24" "${runner[@]}" bash "$self" --session "$mount_mode" "$prefix" "$@" ||
         failures=$((failures + 1))
-    check '[[ "$(snapshot)" == "$before" ]]' "the install changed during a session"
+    same "the install after a session" "$(snapshot)" "$before"
     chmod -R u+w "$prefix"
 }
+counts() { tr '\n' ' ' 2> /dev/null < "$1"; }
 
 player="$work/home-a/.local/share"
 session "$player" level1 "$target_angle" "$target_force"
 best="$player/corvane/files/highscore.bsc"
-check '[[ -f "$best" && ! -L "$best" && "$(cat "$best")" == $'"'"'1\n0\n0\n0'"'"' ]]' \
-    "player's high-score file is not 1 0 0 0: $(cat "$best" 2> /dev/null | tr '\n' ' ')"
+check "the player's high-score file is not a file of its own" test -f "$best" -a ! -L "$best"
+same "the player's counts after passing level 1" "$(counts "$best")" "1 0 0 0 "
 for asset in $expected_assets; do
-    check '[[ "$(readlink "$player/corvane/files/$asset")" == "$data/$asset" ]]' "no link to the installed $asset"
+    same "link to the installed $asset" "$(readlink "$player/corvane/files/$asset")" "$data/$asset"
 done
 
 # Reinstall, then an upgrade that adds one asset and drops another: the links follow, the best count stays.
@@ -219,22 +227,21 @@ install_to --prefix "$prefix"
 cp "$data/alvo.png" "$data/novo.png"
 rm "$data/LICENSES"
 session "$player" quit
-check '[[ "$(cat "$best")" == $'"'"'1\n0\n0\n0'"'"' ]]' "the best count did not survive a reinstall and upgrade"
-check '[[ "$(readlink "$player/corvane/files/novo.png")" == "$data/novo.png" ]]' "no link to an asset added by an upgrade"
-check '[[ ! -e "$player/corvane/files/LICENSES" && ! -L "$player/corvane/files/LICENSES" ]]' \
-    "the link to an asset the upgrade dropped is still there"
+same "the player's counts after a reinstall and an upgrade" "$(counts "$best")" "1 0 0 0 "
+same "link to an asset added by an upgrade" "$(readlink "$player/corvane/files/novo.png")" "$data/novo.png"
+check "the link to an asset that the upgrade dropped is still there" not test -L "$player/corvane/files/LICENSES"
 
 # A second player gets a folder and counts of their own; the first player's stay as they were.
 other="$work/home-b/.local/share"
-first_counts=$(cat "$best")
+first_counts=$(counts "$best")
 session "$other" quit
-check '[[ "$(cat "$other/corvane/files/highscore.bsc")" == $'"'"'0\n0\n0\n0'"'"' ]]' "second player's file is not fresh"
-check '[[ "$(cat "$best")" == "$first_counts" ]]' "a second player changed the first player's counts"
+same "the second player's counts" "$(counts "$other/corvane/files/highscore.bsc")" "0 0 0 0 "
+same "the first player's counts after a second player's game" "$(counts "$best")" "$first_counts"
 
 # Uninstalling by the manifest leaves no file of the install behind (the players' folders stay).
 xargs -d '\n' rm -f < "$work/manifest.prefix"
 rm -f "$data/novo.png"
-check '[[ -z "$(find "$prefix" -not -type d)" ]]' "files left after uninstall: $(find "$prefix" -not -type d | tr '\n' ' ')"
+same "files left after uninstalling" "$(find "$prefix" -not -type d)" ""
 
 if ((failures > 0)); then
     echo "$failures check(s) failed"
