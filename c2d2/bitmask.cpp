@@ -4,19 +4,27 @@
 
 #include "c2d2_state.h"
 
+// The raw value of the pixel at (x, y), which lies inside the surface; caller locks.
+static uint32_t PixelValue(const SDL_Surface* surface, int x, int y) {
+    const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch +
+                       x * surface->format->BytesPerPixel;
+    switch (surface->format->BytesPerPixel) {
+        case 4: return *reinterpret_cast<const uint32_t*>(p);
+        case 3: return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        case 2: return *reinterpret_cast<const uint16_t*>(p);
+        default: return *p;
+    }
+}
+
+// The transparency rule on a raw pixel value: the key colour's value, or alpha 0 in the top byte.
+static bool IsTransparentValue(uint32_t value, uint32_t key) { return value == key || (value & 0xFF000000u) == 0; }
+
+// The surface's key colour, opaque magenta, as a raw pixel value.
+static uint32_t KeyValue(SDL_Surface* surface) { return SDL_MapRGBA(surface->format, 255, 0, 255, 255); }
+
 bool C2D2_IsTransparentPixel(SDL_Surface* surface, int x, int y) {
     if (surface == nullptr || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return false;
-    const uint8_t* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
-    uint32_t value = 0;
-    const uint8_t* p = row + x * surface->format->BytesPerPixel;
-    switch (surface->format->BytesPerPixel) {
-        case 4: value = *reinterpret_cast<const uint32_t*>(p); break;
-        case 3: value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; break;
-        case 2: value = *reinterpret_cast<const uint16_t*>(p); break;
-        default: value = *p; break;
-    }
-    uint32_t key = SDL_MapRGBA(surface->format, 255, 0, 255, 255);
-    return value == key || (value & 0xFF000000u) == 0;
+    return IsTransparentValue(PixelValue(surface, x, y), KeyValue(surface));
 }
 
 C2D2_Bitmask* C2D2_CreateBitmask(int width, int height) {
@@ -70,17 +78,48 @@ C2D2_Bitmask** C2D2_CreateFrameBitmasks(int frameWidth, int frameHeight, int ima
     return masks;
 }
 
+// Fills a mask from the 32-bit pixels of the frame at (left, top), which lies inside the surface: 32 pixels
+// make one word, and the spare bits at the end of each row are cleared. Caller locks.
+static void FillMaskFromRows(const SDL_Surface* surface, int left, int top, uint32_t key, C2D2_Bitmask* mask) {
+    for (int py = 0; py < mask->height; py++) {
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + (top + py) * surface->pitch) +
+            left;
+        uint32_t* out = mask->bits + py * mask->wordsPerRow;
+        for (int w = 0; w < mask->wordsPerRow; w++) {
+            int first = w * 32;
+            int count = mask->width - first < 32 ? mask->width - first : 32;
+            uint32_t word = 0;
+            for (int b = 0; b < count; b++) {
+                if (!IsTransparentValue(row[first + b], key)) word |= 0x80000000u >> b;
+            }
+            out[w] = word;
+        }
+    }
+}
+
 void C2D2_BuildFrameBitmasks(SDL_Surface* surface, int frameWidth, int frameHeight, int imageWidth,
                              int imageHeight, C2D2_Bitmask** masks) {
     int across = imageWidth / frameWidth;
     int down = imageHeight / frameHeight;
     SDL_LockSurface(surface);
+    // The key is the same for every pixel, so it is mapped once.
+    const uint32_t key = KeyValue(surface);
     for (int i = 0; i < down; i++) {
         for (int j = 0; j < across; j++) {
             C2D2_Bitmask* mask = masks[i * across + j];
+            int left = j * frameWidth, top = i * frameHeight;
+            if (surface->format->BytesPerPixel == 4 && left + frameWidth <= surface->w &&
+                top + frameHeight <= surface->h) {
+                FillMaskFromRows(surface, left, top, key, mask);
+                continue;
+            }
+            // Other pixel sizes, and frames reaching past the surface, whose outside pixels count as solid.
             for (int py = 0; py < frameHeight; py++) {
                 for (int px = 0; px < frameWidth; px++) {
-                    bool solid = !C2D2_IsTransparentPixel(surface, j * frameWidth + px, i * frameHeight + py);
+                    int x = left + px, y = top + py;
+                    bool inside = x < surface->w && y < surface->h;
+                    bool solid = !inside || !IsTransparentValue(PixelValue(surface, x, y), key);
                     C2D2_SetBitmaskBit(mask, px, py, solid);
                 }
             }

@@ -113,6 +113,9 @@ extern C2D2_State c2d2;
 // Copies a file name into a 2048-byte field; false (and nothing copied) when it does not fit.
 bool C2D2_CopyFileName(char (&field)[C2D2_FILENAME_SIZE], const char* fileName);
 
+// The OpenGL context attributes the start-up asks for: 8 bits per channel, 16-bit depth, double buffer,
+// swaps on the vertical retrace, no stencil.
+void C2D2GL_SetContextAttributes();
 // OpenGL start-up; fills the dispatch table.
 bool C2D2GL_Start(int width, int height, int screenMode, const char* caption);
 // Software start-up; fills the dispatch table.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "c2d2_state.h"
 
@@ -21,18 +22,23 @@ int GlyphSpacing(int size) {
     return 3;
 }
 
-// Whether column x of the image holds ink in any of the rows top to top + size - 1.
-bool ColumnHasInk(SDL_Surface* image, int x, int top, int size) {
-    for (int y = top; y < top + size; y++) {
-        if (!C2D2_IsTransparentPixel(image, x, y)) return true;
+// Ors the rows of a glyph's collision mask into one row: column c holds ink when its bit is set. The mask
+// follows the transparency rule of the pixels, so this reads each pixel's state once, 32 at a time.
+void InkColumns(const C2D2_Bitmask* mask, std::vector<uint32_t>& ink) {
+    ink.assign(size_t(mask->wordsPerRow), 0);
+    for (int y = 0; y < mask->height; y++) {
+        const uint32_t* row = mask->bits + size_t(y) * size_t(mask->wordsPerRow);
+        for (int w = 0; w < mask->wordsPerRow; w++) ink[size_t(w)] |= row[w];
     }
-    return false;
 }
 
-// Finds the left edge and advance of the glyph in the size x size cell at (left, top); image locked.
-void MeasureGlyph(SDL_Surface* image, int left, int top, int size, int32_t& glyphLeft, int32_t& glyphAdvance) {
+// Whether column c (inside the cell) of the ored rows holds ink.
+bool ColumnHasInk(const std::vector<uint32_t>& ink, int c) { return (ink[size_t(c / 32)] & (0x80000000u >> (c % 32))) != 0; }
+
+// Finds the left edge and advance of the glyph in a size x size cell from the ink of its columns.
+void MeasureGlyph(const std::vector<uint32_t>& ink, int size, int32_t& glyphLeft, int32_t& glyphAdvance) {
     int first = 0;
-    while (first < size && !ColumnHasInk(image, left + first, top, size)) first++;
+    while (first < size && !ColumnHasInk(ink, first)) first++;
     if (first == size) {
         glyphLeft = 0;
         glyphAdvance = size;
@@ -40,7 +46,7 @@ void MeasureGlyph(SDL_Surface* image, int left, int top, int size, int32_t& glyp
     }
     glyphLeft = first;
     int gap = first + 1;
-    while (gap < size && ColumnHasInk(image, left + gap, top, size)) gap++;
+    while (gap < size && ColumnHasInk(ink, gap)) gap++;
     int end = gap + GlyphSpacing(size);
     glyphAdvance = (gap < size && end <= size) ? end - first : size - first;
 }
@@ -105,12 +111,24 @@ unsigned C2D2_LoadFont(const char* fileName, int size) {
         return 0;
     }
 
-    SDL_LockSurface(image);
+    // Which pixels of a cell are ink is what the cell's collision mask holds. The spriteset's own masks are
+    // the cells when it was loaded for this font; one shared with an earlier load under other frame sizes
+    // gets cell masks made for the measuring.
+    const C2D2_Spriteset& glyphs = c2d2.spritesets[slot.glyphSpriteset - 1];
+    bool ownCells = glyphs.masks != nullptr && glyphs.frameWidth == size && glyphs.frameHeight == size &&
+                    glyphs.framesAcross == 16 && glyphs.framesDown == 16;
+    C2D2_Bitmask** cells = ownCells ? glyphs.masks : C2D2_CreateFrameBitmasks(size, size, side, side);
+    if (cells != nullptr && !ownCells) C2D2_BuildFrameBitmasks(image, size, size, side, side, cells);
+    std::vector<uint32_t> ink;
     for (int code = 0; code < 256; code++) {
-        MeasureGlyph(image, (code % 16) * size, (code / 16) * size, size, slot.glyphLeft[code],
-                     slot.glyphAdvance[code]);
+        if (cells != nullptr) InkColumns(cells[code], ink);
+        else ink.assign(size_t(size / 32 + 1), 0);
+        MeasureGlyph(ink, size, slot.glyphLeft[code], slot.glyphAdvance[code]);
     }
-    SDL_UnlockSurface(image);
+    if (cells != nullptr && !ownCells) {
+        for (int code = 0; code < 256; code++) C2D2_FreeBitmask(cells[code]);
+        delete[] cells;
+    }
 
     // The space always advances half a cell, whatever its cell holds.
     slot.glyphLeft[' '] = 0;

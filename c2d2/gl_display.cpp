@@ -31,6 +31,16 @@ static void C2D2GL_FillDisplayTable(C2D2_DisplayTable& table) {
     table.drawSpriteEffect = C2D2GL_DrawSpriteEffect;
 }
 
+void C2D2GL_SetContextAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
+}
+
 bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
     if (c2d2.started) return false;
     C2D2_ResetSlots();
@@ -40,13 +50,7 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
     printf("Iniciando o modo de vídeo (OpenGL): %ix%ix32bpp\n", width, height);
     Uint32 flags = SDL_OPENGL;
     if (!C2D2_CheckVideoMode(width, height, screenMode, flags)) return false;
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
+    C2D2GL_SetContextAttributes();
     if (!C2D2_SetVideoMode(width, height, flags)) return false;
     int doubleBuffer = 0;
     SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);

@@ -1,0 +1,59 @@
+// The unavoidable part of the game's start-up: the same window, OpenGL context and audio device, the same
+// image and sound files decoded by SDL_image and the mixer, one presented frame, and nothing else.
+// Run from a folder holding the game's files/; bench/run.sh times it beside the game.
+#include <GL/gl.h>
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "c2d2_state.h"
+
+// Every image the game loads at start-up, the font included.
+static const char* const IMAGES[] = {
+    "./files/fundo.jpg",  "./files/corvane.png",    "./files/bloco.jpg",   "./files/plataformas.png",
+    "./files/fonte3.png", "./files/alvo.png",       "./files/pedra.jpg",   "./files/splash.jpg",
+    "./files/splashMenu.png", "./files/creditos.png", "./files/fases1.jpg", "./files/fases2.jpg",
+    "./files/fases3.jpg", "./files/fases4.jpg",
+};
+
+int main(int, char**) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return 1;
+    // The same attributes the layer's OpenGL start-up sets.
+    C2D2GL_SetContextAttributes();
+    if (SDL_SetVideoMode(800, 640, 32, SDL_OPENGL) == nullptr) return 1;
+    SDL_WM_SetCaption("Corvane", nullptr);
+
+    bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) == 0;
+
+    std::vector<SDL_Surface*> images;
+    for (const char* name : IMAGES) {
+        SDL_Surface* image = IMG_Load(name);
+        if (image == nullptr) {
+            std::printf("could not decode %s: %s\n", name, IMG_GetError());
+            return 1;
+        }
+        images.push_back(image);
+    }
+    Mix_Chunk* shot = audio ? Mix_LoadWAV("./files/arrow-woosh_cut.wav") : nullptr;
+    Mix_Chunk* enter = audio ? Mix_LoadWAV("./files/enter.wav") : nullptr;
+    Mix_Music* music = audio ? Mix_LoadMUS("./files/ZadoruViz.ogg") : nullptr;
+    if (audio && (shot == nullptr || enter == nullptr || music == nullptr)) {
+        std::printf("could not load the sounds: %s\n", Mix_GetError());
+        return 1;
+    }
+
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapBuffers();
+
+    if (music != nullptr) Mix_FreeMusic(music);
+    if (enter != nullptr) Mix_FreeChunk(enter);
+    if (shot != nullptr) Mix_FreeChunk(shot);
+    for (SDL_Surface* image : images) SDL_FreeSurface(image);
+    if (audio) Mix_CloseAudio();
+    SDL_Quit();
+    return 0;
+}
