@@ -72,7 +72,8 @@ int RunGameScreens() {
     StartGameAudio();
     LoadImages();
     LoadGameSounds();
-    highScoreFile = new HighScoreFile(bestCounts);
+    // Made once: a process that starts the game again (as the tests do) keeps the same object instead of leaking it.
+    if (highScoreFile == nullptr) highScoreFile = new HighScoreFile(bestCounts);
     highScoreFile->Load();
     for (int i = 0; i < 4; i++) FormatCount(bestCountText[i], bestCounts[i]);
 

@@ -1,0 +1,75 @@
+// Fuzz target: the high-score file reader against a plain reading of the same bytes, then a save and a
+// second load that must give back exactly the counts in memory.
+#include <climits>
+#include <cstring>
+
+#include "fuzz_support.h"
+#include "scores.h"
+
+namespace {
+
+const char* const kScorePath = "./files/highscore.bsc";
+// Counts in memory before a load; a count the file does not give keeps its value.
+const int kBefore[4] = {11, 22, 33, 44};
+
+bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The counts the file should yield: up to four decimal ints, each after blanks, with an optional sign;
+// the first token that is not such a number, or does not fit an int, ends the reading.
+void ExpectedCounts(const uint8_t* data, size_t size, int counts[4]) {
+    size_t pos = 0;
+    for (int i = 0; i < 4; i++) {
+        while (pos < size && IsBlank(data[pos])) pos++;
+        bool negative = false;
+        if (pos < size && (data[pos] == '+' || data[pos] == '-')) negative = data[pos++] == '-';
+        if (pos >= size || !IsDigit(data[pos])) return;
+        // Leading zeros do not count towards the size; more than ten significant digits never fit.
+        while (pos < size && data[pos] == '0') pos++;
+        size_t start = pos;
+        while (pos < size && IsDigit(data[pos])) pos++;
+        if (pos - start > 10) return;
+        long long magnitude = 0;
+        for (size_t k = start; k < pos; k++) magnitude = magnitude * 10 + (data[k] - '0');
+        long long value = negative ? -magnitude : magnitude;
+        if (value < INT_MIN || value > INT_MAX) return;
+        counts[i] = int(value);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fz::EnterTempGameDir();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fz::Check(fz::WriteInput(kScorePath, data, size), "the input could be written");
+    int counts[4], expected[4];
+    std::memcpy(counts, kBefore, sizeof counts);
+    std::memcpy(expected, kBefore, sizeof expected);
+    ExpectedCounts(data, size, expected);
+
+    HighScoreFile file(counts);
+    int loaded = file.Load();
+    fz::Check(loaded == 0, "Load of an existing file gives 0", loaded, 0);
+    for (int i = 0; i < 4; i++) fz::Check(counts[i] == expected[i], "count read from the file", counts[i], expected[i]);
+
+    // Every count, whatever its value, formats as two characters and a terminator within three bytes.
+    for (int i = 0; i < 4; i++) {
+        char* text = new char[3];
+        FormatCount(text, counts[i]);
+        fz::Check(text[2] == '\0' && text[0] != '\0' && text[1] != '\0', "FormatCount gives two characters", counts[i]);
+        delete[] text;
+    }
+
+    // No best count is lost: what is saved is read back unchanged.
+    int saved = file.Save();
+    fz::Check(saved == 0, "Save into a writable folder gives 0", saved, 0);
+    int again[4] = {-7, -7, -7, -7};
+    HighScoreFile reread(again);
+    fz::Check(reread.Load() == 0, "the saved file loads");
+    for (int i = 0; i < 4; i++) fz::Check(again[i] == counts[i], "count after a save and a load", again[i], counts[i]);
+    return 0;
+}
