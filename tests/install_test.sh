@@ -17,8 +17,7 @@ if [[ "${1:-}" == "--session" ]]; then
         mount --bind "$prefix" "$prefix"
         mount -o remount,bind,ro "$prefix"
     fi
-    if touch "$prefix/.written" 2> /dev/null; then
-        rm -f "$prefix/.written"
+    if [[ -w "$prefix" ]]; then
         [[ $(id -u) -ne 0 ]] && { echo "FAIL: the install folder is writable during the session"; exit 1; }
         echo "note: root without a private mount namespace: the install is checked unchanged afterwards"
     fi
@@ -199,7 +198,11 @@ target_force=$((10#${BASH_REMATCH[4]}${BASH_REMATCH[5]}))
 snapshot() { (cd "$prefix" && find . -printf '%p %y %m %s %T@ %l\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 # Sessions see the install read-only: in a private mount namespace when root may make one, else by modes.
 mount_mode=modes
-if [[ $(id -u) -eq 0 ]] && unshare -m true 2> /dev/null; then mount_mode=mount; fi
+# shellcheck disable=SC2016 # the inner shell expands $0, the prefix
+if [[ $(id -u) -eq 0 ]] &&
+    unshare -m sh -c 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0"' "$prefix" 2> /dev/null; then
+    mount_mode=mount
+fi
 session() {
     local runner=()
     [[ "$mount_mode" == mount ]] && runner=(unshare -m)
