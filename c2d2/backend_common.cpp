@@ -1,11 +1,21 @@
 // Steps both display backends share: opening the video mode, waiting out a frame, spriteset slots.
 #include <cstdio>
+#include <cstring>
 
 #include "c2d2_state.h"
 
 bool C2D2_StartVideoSubsystem() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
         printf("A Dazid2D 2 não conseguiu iniciar a SDL. Mensagem do sistema: %s\n", SDL_GetError());
+        return false;
+    }
+    // Without a display SDL falls back to an invisible off-screen driver, and the game would run unseen
+    // and unstoppable; that counts as no display, unless the caller asked for that driver by name.
+    char driver[32] = "";
+    SDL_VideoDriverName(driver, sizeof driver);
+    if (std::strcmp(driver, "offscreen") == 0 && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        printf("A Dazid2D 2 não conseguiu iniciar a SDL. Mensagem do sistema: %s\n", "no display available");
         return false;
     }
     return true;

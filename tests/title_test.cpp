@@ -123,3 +123,19 @@ TEST(TitleScreens, FailedWindowStartPrintsTheFailureLineAndReturnsZero) {
     EXPECT_EQ(failure, log.substr(log.size() - failure.size())) << log;
     EXPECT_EQ(0u, log.find("A Dazid2D 2 não conseguiu iniciar a SDL. Mensagem do sistema: ")) << log;
 }
+
+TEST(TitleScreens, NoDisplayIsAFailedStartNotAnInvisibleGame) {
+    tst::GameDir dir;
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    tst::StdoutCapture capture;
+    capture.Start();
+    int result = RunGame();
+    std::string log = capture.Stop();
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(0u, log.find("A Dazid2D 2 não conseguiu iniciar a SDL. Mensagem do sistema: ")) << log;
+    const std::string failure = "Falhou ao iniciar a Dazid2D 2. Encerrando o programa.\n";
+    ASSERT_GE(log.size(), failure.size()) << log;
+    EXPECT_EQ(failure, log.substr(log.size() - failure.size())) << log;
+}
