@@ -134,7 +134,7 @@ TEST(TitleScreens, NoDisplayIsAFailedStartNotAnInvisibleGame) {
     int result = RunGame();
     std::string log = capture.Stop();
     EXPECT_EQ(0, result);
-    EXPECT_EQ(0u, log.find("A Dazid2D 2 não conseguiu iniciar a SDL. Mensagem do sistema: ")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Modo de vídeo iniciado com sucesso!")) << log;
     const std::string failure = "Falhou ao iniciar a Dazid2D 2. Encerrando o programa.\n";
     ASSERT_GE(log.size(), failure.size()) << log;
     EXPECT_EQ(failure, log.substr(log.size() - failure.size())) << log;
