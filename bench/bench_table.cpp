@@ -44,16 +44,29 @@ double Mean(const std::vector<double>& values) {
     return sum / double(values.size());
 }
 
+static FILE* output = stdout;
+
+void UseOutput(FILE* out) { output = out; }
+
+void Row(const std::string& figure, const std::string& value, const std::string& against, const std::string& ratio,
+         const std::string& result) {
+    std::fprintf(output, "ROW\t%s\t%s\t%s\t%s\t%s\n", figure.c_str(), value.c_str(), against.c_str(), ratio.c_str(),
+                 result.c_str());
+    std::fflush(output);
+}
+
 void Row(const std::string& figure, const std::string& value, const std::string& against, const std::string& ratio,
          bool met) {
-    std::printf("ROW\t%s\t%s\t%s\t%s\t%s\n", figure.c_str(), value.c_str(), against.c_str(), ratio.c_str(),
-                met ? "pass" : "FAIL");
-    std::fflush(stdout);
+    Row(figure, value, against, ratio, std::string(met ? "pass" : "FAIL"));
+}
+
+void InfoRow(const std::string& figure, const std::string& value) {
+    Row(figure, value, "-", "-", std::string("info"));
 }
 
 void Note(const std::string& text) {
-    std::printf("NOTE\t%s\n", text.c_str());
-    std::fflush(stdout);
+    std::fprintf(output, "NOTE\t%s\n", text.c_str());
+    std::fflush(output);
 }
 
 std::string Format(const char* format, ...) {

@@ -2,6 +2,7 @@
 #ifndef CORVANE_BENCH_TABLE_H
 #define CORVANE_BENCH_TABLE_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,17 @@ double Median(const std::vector<double>& values);
 // The mean of the values; 0 for none.
 double Mean(const std::vector<double>& values);
 
-// One row of the table: figure, value, what it is compared with, the ratio, and whether it meets its target.
-// Printed as a tab-separated line starting with "ROW"; bench/run.sh gathers the rows of every program.
+// Where the rows and notes go; standard output unless changed (a program whose stdout carries a log
+// sends them to a copy of the original descriptor instead).
+void UseOutput(FILE* out);
+// One row of the table: figure, value, what it is compared with, the ratio, and the result ("pass", "FAIL",
+// or "info" for a row without a target). Printed as a tab-separated line starting with "ROW"; bench/run.sh
+// gathers the rows of every program.
+void Row(const std::string& figure, const std::string& value, const std::string& against, const std::string& ratio,
+         const std::string& result);
+// A row without a target: figure and value, result "info".
+void InfoRow(const std::string& figure, const std::string& value);
+// A row whose result is pass when met, else FAIL.
 void Row(const std::string& figure, const std::string& value, const std::string& against, const std::string& ratio,
          bool met);
 // A note line under the table (machine, noise, where a figure came from), starting with "NOTE".

@@ -145,7 +145,11 @@ static void C2D2GL_ResetClip() {
     glDisable(GL_SCISSOR_TEST);
 }
 
+// The frame's drawing is handed to the driver before the wait: a renderer that draws on the CPU then
+// draws it while the frame waits out its budget, and the swap after the time stamp only presents, so
+// the presents keep the time stamps' even spacing instead of taking on the drawing's varying length.
 static void C2D2GL_Sync(uint8_t fps) {
+    glFlush();
     C2D2_WaitFrame(fps, c2d2.gl.lastTick);
     SDL_GL_SwapBuffers();
     C2D2_PumpEvents();

@@ -30,12 +30,23 @@ static void C2D2SW_FillDisplayTable(C2D2_DisplayTable& table) {
     table.drawSpriteEffect = C2D2SW_DrawSpriteEffect;
 }
 
+// SDL 1.2 running on SDL2 presents the video surface through an SDL2 renderer, an accelerated one by
+// default: on a machine without a GPU that is a CPU rasteriser doing 3D work in many threads for a plain
+// copy, several times the cost of the whole frame. This backend asks for the plain path instead, the
+// software renderer onto the window's own framebuffer. Only defaults: a value already set wins.
+static void PreferPlainPresent() {
+    if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr) SDL_putenv(const_cast<char*>("SDL_RENDER_DRIVER=software"));
+    if (SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr)
+        SDL_putenv(const_cast<char*>("SDL_FRAMEBUFFER_ACCELERATION=0"));
+}
+
 // Opens a plain SDL video surface and fills the dispatch table with the software implementations.
 bool C2D2SW_Start(int width, int height, int screenMode, const char* caption) {
     if (c2d2.started) return false;
     C2D2_ResetSlots();
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return false;
     c2d2.closing = false;
+    PreferPlainPresent();
     if (!C2D2_StartVideoSubsystem()) return false;
     printf("Iniciando o modo de vídeo: %ix%ix32bpp\n", width, height);
     Uint32 flags = SDL_HWSURFACE | SDL_DOUBLEBUF;

@@ -15,6 +15,26 @@ static void KeyMagenta(SDL_Surface* image) {
     SDL_SetColorKey(image, SDL_SRCCOLORKEY | SDL_RLEACCEL | SDL_SRCALPHA, key);
 }
 
+// An image without a single translucent pixel looks the same blended or copied, so it is blitted as a
+// copy: a full-screen background then costs a row copy instead of a blend of every pixel.
+static void BlitOpaqueAsCopy(SDL_Surface* image) {
+    const Uint32 amask = image->format->Amask;
+    if (image->format->BytesPerPixel != 4 || amask == 0) return;
+    SDL_LockSurface(image);
+    bool opaque = true;
+    for (int y = 0; y < image->h && opaque; y++) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(image->pixels) + y * image->pitch);
+        for (int x = 0; x < image->w; x++) {
+            if ((row[x] & amask) != amask) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    SDL_UnlockSurface(image);
+    if (opaque) SDL_SetAlpha(image, 0, SDL_ALPHA_OPAQUE);
+}
+
 // Loads an image as a spriteset kept at its own size in the display format with alpha; id or 0.
 unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight) {
     unsigned id = 0;
@@ -58,6 +78,7 @@ unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     }
     SDL_FreeSurface(loaded);
     slot.image = converted;
+    BlitOpaqueAsCopy(converted);
 
     slot.masks = C2D2_CreateFrameBitmasks(slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight);
     if (slot.masks == nullptr) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "c2d2.h"
+#include "key_events.h"
 #include "test_support.h"
 
 namespace {
@@ -43,14 +44,7 @@ void AtFrame(int frame, std::function<void()> action) { script.actions.emplace(f
 
 void EveryFrame(std::function<void(int)> action) { script.everyFrame.push_back(std::move(action)); }
 
-void PushKey(SDLKey key, bool down) {
-    SDL_Event event = {};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.type = event.type;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
-}
+void PushKey(SDLKey key, bool down) { PushKeyEvent(key, down); }
 
 void TapKey(int frame, SDLKey key) {
     AtFrame(frame, [key] { PushKey(key, true); });

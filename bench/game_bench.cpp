@@ -1,0 +1,534 @@
+// Runs the whole game, scripted through every screen, and measures it. Two modes:
+//   game_bench frames opengl|software  fake clock (pauses and pacing waits cost nothing): the CPU and wall time
+//                                      of every aiming and flight frame of each level, and on OpenGL the peak
+//                                      resident memory of the run with where it goes;
+//   game_bench pacing opengl|software  real clock: the intervals between 600 presented title frames, with a
+//                                      measure of how busy the machine was meanwhile;
+//   game_bench floor opengl|software   fake clock, no game: what presenting an empty frame, a cleared one and
+//                                      one with the full-screen background costs through the layer, the part
+//                                      of a level frame that any drawing of this scene pays on this renderer.
+// Run under an X server (bench/run.sh uses xvfb-run) with SDL_AUDIODRIVER=dummy. The game plays from a
+// temporary folder that links the checkout's assets, so no high-score file of the checkout is touched.
+#include <GL/gl.h>
+#include <SDL.h>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_table.h"
+#include "c2d2_state.h"
+#include "ca2_state.h"
+#include "key_events.h"
+#include "level_holds.h"
+#include "title.h"
+
+// The real functions behind the link-time wrappers (bench/CMakeLists.txt). RunLevel, RunLevelSelect and
+// C2D2_DrawSpriteEffect are C++ functions, wrapped under their mangled names.
+extern "C" Uint32 __real_SDL_GetTicks(void);
+extern "C" void __real_SDL_Delay(Uint32 ms);
+extern "C" void __real_SDL_GL_SwapBuffers(void);
+extern "C" int __real_SDL_Flip(SDL_Surface* screen);
+extern "C" int __real__Z8RunLeveli(int level);
+extern "C" void __real__Z14RunLevelSelectv(void);
+extern "C" bool __real__Z21C2D2_DrawSpriteEffectjjPKiS0_hhhh(unsigned id, unsigned frame, const int* xs,
+                                                               const int* ys, uint8_t r, uint8_t g, uint8_t b,
+                                                               uint8_t a);
+
+namespace {
+
+const double BUDGET_MS = 16;
+const int PACING_FRAMES = 600;
+const int SYNC_LIMIT = 20000;
+
+enum Screen { TITLE, SELECT, LEVEL };
+
+// One presented frame: what it showed and what it cost since the previous frame was presented.
+struct Frame {
+    Screen screen;
+    int level;
+    bool aiming;  // a level frame that drew the aiming pose (archer frame 1)
+    bool flight;  // a level frame that drew the arrow (archer frame 3)
+    double processCpuMs, threadCpuMs, wallMs;
+    double presentedAt;  // CLOCK_MONOTONIC ms when the present returned
+    double presentMs;    // how long the present call itself took
+};
+
+struct {
+    bool fakeClock;
+    uint32_t fakeNow;
+    // The script: actions run inside numbered syncs, before the frame is presented and the events pumped.
+    int syncs;
+    std::multimap<int, std::function<void()>> actions;
+    int levelsPassed;
+    bool pacing;
+    // What the current frame draws, and the clocks at the last present.
+    Screen screen = TITLE;
+    int level;
+    bool drewAim, drewArrow;
+    double lastProcessCpu, lastThreadCpu, lastWall;
+    std::vector<Frame> frames;
+    // The slot tables' bytes, taken once everything is loaded.
+    bool memoryTaken;
+    std::vector<std::string> memoryRows;
+    double residentAfterLoadMiB;
+    std::string renderer;
+} run;
+
+// --- The clock and the present stamps ------------------------------------------------------------------
+
+// Records the frame just presented by a present call that started at presentStart.
+void FramePresented(double presentStart) {
+    double cpu = bench::ProcessCpuMs(), thread = bench::ThreadCpuMs(), wall = bench::WallMs();
+    run.frames.push_back({run.screen, run.level, run.drewAim, run.drewArrow, cpu - run.lastProcessCpu,
+                          thread - run.lastThreadCpu, wall - run.lastWall, wall, wall - presentStart});
+    run.drewAim = run.drewArrow = false;
+    run.lastProcessCpu = cpu;
+    run.lastThreadCpu = thread;
+    run.lastWall = wall;
+}
+
+}  // namespace
+
+extern "C" Uint32 __wrap_SDL_GetTicks(void) { return run.fakeClock ? run.fakeNow : __real_SDL_GetTicks(); }
+
+extern "C" void __wrap_SDL_Delay(Uint32 ms) {
+    if (run.fakeClock) run.fakeNow += ms;
+    else __real_SDL_Delay(ms);
+}
+
+extern "C" void __wrap_SDL_GL_SwapBuffers(void) {
+    double start = bench::WallMs();
+    __real_SDL_GL_SwapBuffers();
+    FramePresented(start);
+}
+
+extern "C" int __wrap_SDL_Flip(SDL_Surface* screen) {
+    double start = bench::WallMs();
+    int result = __real_SDL_Flip(screen);
+    FramePresented(start);
+    return result;
+}
+
+// --- The script ---------------------------------------------------------------------------------------
+
+namespace {
+
+void At(int sync, std::function<void()> action) { run.actions.emplace(sync, std::move(action)); }
+
+void PushKey(SDLKey key, bool down) { tst::PushKeyEvent(key, down); }
+
+// A key held for exactly n passes from the pass after sync `from`; returns the first sync after the key-up.
+int Hold(int from, SDLKey key, int n) {
+    At(from, [key] { PushKey(key, true); });
+    At(from + n, [key] { PushKey(key, false); });
+    return from + n + 1;
+}
+
+// One press, seen by the pass after sync `from`.
+int Tap(int from, SDLKey key) { return Hold(from, key, 1); }
+
+// The title menu with the cursor on play: down to the quit entry and confirm.
+void ScheduleQuit(int from) {
+    int next = Tap(from, SDLK_DOWN);
+    next = Tap(next, SDLK_DOWN);
+    Tap(next, SDLK_RETURN);
+}
+
+// The title menu, back from the level selection: the credits, then the quit entry.
+void ScheduleCreditsAndQuit(int from) {
+    int next = Tap(from, SDLK_DOWN);
+    next = Tap(next, SDLK_RETURN);
+    next = Tap(next + 1, SDLK_DOWN);
+    Tap(next, SDLK_RETURN);
+}
+
+// On the level selection screen: the next level, or back to the title menu when all four are passed.
+void ScheduleNextLevel(int from) {
+    if (run.levelsPassed < 4) Tap(from, SDLKey(SDLK_1 + run.levelsPassed));
+    else Tap(from, SDLK_ESCAPE);
+}
+
+// Bytes the slot tables hold: image surfaces, textures, bitmasks and the effects' samples.
+void TakeMemory() {
+    double images = 0, textures = 0, masks = 0, effects = 0;
+    int spritesets = 0;
+    for (const C2D2_Spriteset& slot : c2d2.spritesets) {
+        if (slot.image == nullptr) continue;
+        spritesets++;
+        images += double(slot.image->pitch) * slot.image->h;
+        if (slot.textureValid) textures += double(slot.textureWidth) * slot.textureHeight * 4;
+        if (slot.masks != nullptr) {
+            int count = slot.framesAcross * slot.framesDown;
+            masks += double(count) * sizeof(C2D2_Bitmask*);
+            for (int i = 0; i < count; i++)
+                masks += sizeof(C2D2_Bitmask) + double(slot.masks[i]->wordsPerRow) * slot.masks[i]->height * 4;
+        }
+    }
+    for (const CA2_EffectSlot& slot : ca2.effects)
+        if (slot.chunk != nullptr) effects += slot.chunk->alen;
+    const double MiB = 1024.0 * 1024.0;
+    run.memoryRows = {
+        bench::Format("%.1f MiB in %d spritesets (pitch x height)", images / MiB, spritesets),
+        bench::Format("%.1f MiB (width x height x 4, held by the driver)", textures / MiB),
+        bench::Format("%.2f MiB (words x 4 and records)", masks / MiB),
+        bench::Format("%.2f MiB (decoded samples)", effects / MiB),
+    };
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmRSS:") == 0) run.residentAfterLoadMiB = std::atof(line.c_str() + 6) / 1024.0;
+    run.memoryTaken = true;
+}
+
+void OnSync() {
+    run.syncs++;
+    if (run.syncs > SYNC_LIMIT) {
+        std::fprintf(stderr, "game_bench: more than %d frames, the script lost its way\n", SYNC_LIMIT);
+        _Exit(3);
+    }
+    if (run.syncs == 1 && c2d2.screen != nullptr && (c2d2.screen->flags & SDL_OPENGL)) {
+        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        run.renderer = name != nullptr ? name : "";
+    }
+    if (run.pacing) {
+        // Title frames until 600 intervals are seen, then down to the quit entry.
+        if (run.syncs == PACING_FRAMES + 2) ScheduleQuit(run.syncs + 1);
+    } else if (run.syncs == 1) {
+        Tap(1, SDLK_RETURN);  // play
+    }
+    auto range = run.actions.equal_range(run.syncs);
+    for (auto it = range.first; it != range.second; ++it) it->second();
+}
+
+}  // namespace
+
+extern "C" int __wrap__Z8RunLeveli(int level) {
+    run.screen = LEVEL;
+    run.level = level;
+    // The first aiming frame ends with the next sync; the holds start there, as a player would press them.
+    const tst::LevelHolds& holds = tst::LEVEL_HOLDS[level - 1];
+    int next = Hold(run.syncs + 1, SDLK_UP, holds.upFrames);
+    next = Hold(next, SDLK_LEFT, holds.leftFrames);
+    Tap(next, SDLK_SPACE);
+    // A shot that misses brings the aiming back; leave the level then rather than aim forever.
+    At(next + holds.flightFrames + 60, [] { PushKey(SDLK_ESCAPE, true); });
+    At(next + holds.flightFrames + 61, [] { PushKey(SDLK_ESCAPE, false); });
+    int result = __real__Z8RunLeveli(level);
+    run.actions.erase(run.actions.upper_bound(run.syncs), run.actions.end());
+    run.screen = SELECT;
+    run.level = 0;
+    if (result == 1) run.levelsPassed++;
+    ScheduleNextLevel(run.syncs + 1);
+    return result;
+}
+
+extern "C" void __wrap__Z14RunLevelSelectv(void) {
+    run.screen = SELECT;
+    if (!run.memoryTaken) TakeMemory();
+    ScheduleNextLevel(run.syncs + 1);
+    __real__Z14RunLevelSelectv();
+    run.screen = TITLE;
+    ScheduleCreditsAndQuit(run.syncs + 1);
+}
+
+extern "C" bool __wrap__Z21C2D2_DrawSpriteEffectjjPKiS0_hhhh(unsigned id, unsigned frame, const int* xs,
+                                                               const int* ys, uint8_t r, uint8_t g, uint8_t b,
+                                                               uint8_t a) {
+    if (run.screen == LEVEL && frame == 1) run.drewAim = true;
+    if (run.screen == LEVEL && frame == 3) run.drewArrow = true;
+    return __real__Z21C2D2_DrawSpriteEffectjjPKiS0_hhhh(id, frame, xs, ys, r, g, b, a);
+}
+
+namespace {
+
+// --- The game's folder ------------------------------------------------------------------------------------
+
+// A temporary folder whose files/ links every asset of the checkout but the high-score file; entered.
+std::string EnterGameFolder() {
+    char name[] = "/tmp/corvane-bench-XXXXXX";
+    if (mkdtemp(name) == nullptr) return "";
+    std::string dir = name;
+    mkdir((dir + "/files").c_str(), 0755);
+    std::string assets = std::string(CORVANE_SOURCE_DIR) + "/files";
+    if (DIR* d = opendir(assets.c_str())) {
+        while (dirent* entry = readdir(d)) {
+            std::string file = entry->d_name;
+            if (file == "." || file == ".." || file == "highscore.bsc") continue;
+            if (symlink((assets + "/" + file).c_str(), (dir + "/files/" + file).c_str()) != 0) perror("symlink");
+        }
+        closedir(d);
+    }
+    if (chdir(dir.c_str()) != 0) return "";
+    return dir;
+}
+
+void RemoveGameFolder(const std::string& dir) {
+    if (DIR* d = opendir((dir + "/files").c_str())) {
+        while (dirent* entry = readdir(d)) {
+            std::string file = entry->d_name;
+            if (file != "." && file != "..") unlink((dir + "/files/" + file).c_str());
+        }
+        closedir(d);
+    }
+    rmdir((dir + "/files").c_str());
+    rmdir(dir.c_str());
+}
+
+// --- The machine's noise ------------------------------------------------------------------------------
+
+// Busy and total jiffies of all CPUs from /proc/stat.
+void CpuJiffies(double& busy, double& total) {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+    total = user + nice + system + idle + iowait + irq + softirq + steal;
+    busy = total - idle - iowait;
+}
+
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0, five = 0;
+    in >> one >> five;
+    return bench::Format("%.2f (1 min), %.2f (5 min)", one, five);
+}
+
+// Sleeps 1 ms again and again on its own thread and keeps how late each wake-up came: the scheduler noise
+// the game's pacing sleeps meet at the same time.
+class NoiseProbe {
+public:
+    void Start() {
+        worker_ = std::thread([this] {
+            while (!stop_) {
+                double before = bench::WallMs();
+                timespec oneMs = {0, 1000000};
+                nanosleep(&oneMs, nullptr);
+                lateMs_.push_back(bench::WallMs() - before - 1.0);
+            }
+        });
+    }
+    std::vector<double> Stop() {
+        stop_ = true;
+        worker_.join();
+        return lateMs_;
+    }
+
+private:
+    std::thread worker_;
+    std::atomic<bool> stop_{false};
+    std::vector<double> lateMs_;
+};
+
+// --- Reports -------------------------------------------------------------------------------------------
+
+std::vector<Frame> Select(const std::function<bool(const Frame&)>& keep) {
+    std::vector<Frame> chosen;
+    for (const Frame& f : run.frames)
+        if (keep(f)) chosen.push_back(f);
+    return chosen;
+}
+
+std::vector<double> Column(const std::vector<Frame>& frames, double Frame::*field) {
+    std::vector<double> values;
+    for (const Frame& f : frames) values.push_back(f.*field);
+    return values;
+}
+
+// One row per level and kind of frame: the median CPU time as a share of the budget.
+bool ReportFrames(const std::string& backend) {
+    bool allMet = true;
+    for (int level = 1; level <= 4; level++) {
+        for (bool flight : {false, true}) {
+            std::vector<Frame> frames = Select([&](const Frame& f) {
+                return f.screen == LEVEL && f.level == level && (flight ? f.flight : f.aiming && !f.flight);
+            });
+            std::string figure = bench::Format("%s %s frame, level %d (median of %zu)", backend.c_str(),
+                                               flight ? "flight" : "aiming", level, frames.size());
+            if (frames.empty()) {
+                bench::Row(figure, "no frames seen", "16 ms budget; target < 20 %", "-", false);
+                allMet = false;
+                continue;
+            }
+            double cpu = bench::Median(Column(frames, &Frame::processCpuMs));
+            double wall = bench::Median(Column(frames, &Frame::wallMs));
+            double thread = bench::Median(Column(frames, &Frame::threadCpuMs));
+            double share = 100 * cpu / BUDGET_MS;
+            bool met = share < 20;
+            allMet = allMet && met;
+            bench::Row(figure, bench::Format("%.3f ms CPU (main thread %.3f, wall %.3f)", cpu, thread, wall),
+                       "16 ms budget; target < 20 %", bench::Format("%.1f %%", share), met);
+            bench::Note(bench::Format("%s %s level %d: CPU p95 %.3f ms, max %.3f ms; wall p95 %.3f ms, max %.3f ms",
+                                      backend.c_str(), flight ? "flight" : "aiming", level,
+                                      bench::Percentile(Column(frames, &Frame::processCpuMs), 95),
+                                      bench::Percentile(Column(frames, &Frame::processCpuMs), 100),
+                                      bench::Percentile(Column(frames, &Frame::wallMs), 95),
+                                      bench::Percentile(Column(frames, &Frame::wallMs), 100)));
+        }
+    }
+    if (run.levelsPassed != 4) {
+        bench::Row(backend + " scripted run", bench::Format("%d of 4 levels passed", run.levelsPassed),
+                   "all four", "-", false);
+        allMet = false;
+    }
+    return allMet;
+}
+
+bool ReportMemory(const std::string& backend) {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    double peak = double(usage.ru_maxrss) / 1024.0;
+    bool met = peak < 128;
+    bench::Row("peak resident memory, whole game run (" + backend + ")", bench::Format("%.1f MiB", peak),
+               "target < 128 MiB", bench::Format("%.0f %%", 100 * peak / 128), met);
+    const char* parts[] = {"  of which image surfaces", "  of which textures", "  of which bitmasks",
+                           "  of which effects"};
+    for (size_t i = 0; i < run.memoryRows.size(); i++)
+        if (i != 1 || backend == "OpenGL") bench::InfoRow(parts[i], run.memoryRows[i]);
+    bench::InfoRow("  resident once everything is loaded", bench::Format("%.1f MiB", run.residentAfterLoadMiB));
+    return met;
+}
+
+bool ReportPacing(const std::string& backend, const std::vector<double>& late, double busyShare, int cpus,
+                  const std::string& loadBefore, const std::string& loadAfter) {
+    // Present 1 is the black frame of the display start-up, present 2 the first title frame.
+    std::vector<double> intervals, presents;
+    for (size_t i = 2; i < run.frames.size() && intervals.size() < size_t(PACING_FRAMES); i++) {
+        intervals.push_back(run.frames[i].presentedAt - run.frames[i - 1].presentedAt);
+        presents.push_back(run.frames[i].presentMs);
+    }
+    double mean = bench::Mean(intervals), p99 = bench::Percentile(intervals, 99);
+    bool meanMet = intervals.size() == size_t(PACING_FRAMES) && std::fabs(mean - BUDGET_MS) <= 0.5;
+    bool p99Met = intervals.size() == size_t(PACING_FRAMES) && p99 < 18;
+    bench::Row(bench::Format("%s pacing, mean interval of %zu title frames", backend.c_str(), intervals.size()),
+               bench::Format("%.3f ms", mean), "16 ms; target within 0.5 ms", bench::Format("%.3fx", mean / 16),
+               meanMet);
+    bench::Row(bench::Format("%s pacing, 99th percentile interval", backend.c_str()), bench::Format("%.3f ms", p99),
+               "target < 18 ms", bench::Format("%.3fx", p99 / 16), p99Met);
+    bench::Note(bench::Format("%s pacing: the present call took %.3f ms (median), %.3f ms (p99)", backend.c_str(),
+                              bench::Median(presents), bench::Percentile(presents, 99)));
+    bench::Note(bench::Format("%s pacing: intervals %.3f..%.3f ms; machine %.0f %% busy over %d CPUs during the run; "
+                              "load average %s before, %s after; 1 ms sleeps woke late by %.3f ms (median), "
+                              "%.3f ms (p99), %.3f ms (max) over %zu sleeps",
+                              backend.c_str(), bench::Percentile(intervals, 0), bench::Percentile(intervals, 100),
+                              100 * busyShare, cpus, loadBefore.c_str(), loadAfter.c_str(), bench::Median(late),
+                              bench::Percentile(late, 99), bench::Percentile(late, 100), late.size()));
+    return meanMet && p99Met;
+}
+
+// Frames through the layer without the game: presents alone, cleared frames, and cleared frames with the
+// game's full-screen background, 200 of each; one info row each.
+bool MeasureFloor(const std::string& backend, bool opengl) {
+    if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, opengl ? C2D2_RENDERER_OPENGL : C2D2_RENDERER_SOFTWARE, "Corvane"))
+        return false;
+    unsigned background = C2D2_CarregaSPriteset("./files/fundo.jpg", 800, 640);
+    const char* names[] = {"present only", "clear + present", "clear + background + present"};
+    const int FRAMES = 200;
+    for (int phase = 0; phase < 3; phase++) {
+        size_t first = run.frames.size();
+        for (int i = 0; i < FRAMES + 20; i++) {
+            if (phase >= 1) C2D2_ClearScreen();
+            if (phase >= 2) C2D2_DrawSprite(background, 0, 0, 0);
+            C2D2_Sync(60);
+        }
+        // The first 20 of each kind warm the driver up (a renderer may compile its drawing code at first use).
+        std::vector<Frame> frames(run.frames.begin() + long(first) + 20, run.frames.end());
+        double cpu = bench::Median(Column(frames, &Frame::processCpuMs));
+        bench::Row(bench::Format("%s floor: %s (median of %zu)", backend.c_str(), names[phase], frames.size()),
+                   bench::Format("%.3f ms CPU (main thread %.3f, wall %.3f)", cpu,
+                                 bench::Median(Column(frames, &Frame::threadCpuMs)),
+                                 bench::Median(Column(frames, &Frame::wallMs))),
+                   "16 ms budget", bench::Format("%.1f %%", 100 * cpu / BUDGET_MS), std::string("info"));
+    }
+    C2D2_Shutdown();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string mode = argc > 1 ? argv[1] : "";
+    std::string backendName = argc > 2 ? argv[2] : "opengl";
+    if ((mode != "frames" && mode != "pacing" && mode != "floor") ||
+        (backendName != "opengl" && backendName != "software")) {
+        std::fprintf(stderr, "usage: %s frames|pacing|floor opengl|software\n", argv[0]);
+        return 2;
+    }
+    bool opengl = backendName == "opengl";
+    std::string backend = opengl ? "OpenGL" : "software";
+    // The game's log goes to /dev/null; the rows go to the original standard output.
+    FILE* rows = fdopen(dup(1), "w");
+    if (rows == nullptr || std::freopen("/dev/null", "w", stdout) == nullptr) return 2;
+    bench::UseOutput(rows);
+    std::string dir = EnterGameFolder();
+    if (dir.empty()) return 2;
+
+    if (mode == "floor") {
+        run.fakeClock = true;
+        run.lastProcessCpu = bench::ProcessCpuMs();
+        run.lastThreadCpu = bench::ThreadCpuMs();
+        run.lastWall = bench::WallMs();
+        bool done = MeasureFloor(backend, opengl);
+        if (chdir("/") != 0) perror("chdir");
+        RemoveGameFolder(dir);
+        return done ? 0 : 1;
+    }
+    run.pacing = mode == "pacing";
+    run.fakeClock = !run.pacing;
+    C2D2_SetSyncCallback(OnSync);
+    run.lastProcessCpu = bench::ProcessCpuMs();
+    run.lastThreadCpu = bench::ThreadCpuMs();
+    run.lastWall = bench::WallMs();
+
+    NoiseProbe probe;
+    double busyBefore = 0, totalBefore = 0, busyAfter = 0, totalAfter = 0;
+    std::string loadBefore = LoadAverage();
+    if (run.pacing) {
+        probe.Start();
+        CpuJiffies(busyBefore, totalBefore);
+    }
+    int result = 0;
+    if (opengl) {
+        result = RunGame();
+    } else if (C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_SOFTWARE, "Corvane")) {
+        result = RunGameScreens();
+    } else {
+        result = -1;
+    }
+    std::vector<double> late;
+    if (run.pacing) {
+        CpuJiffies(busyAfter, totalAfter);
+        late = probe.Stop();
+    }
+    std::string loadAfter = LoadAverage();
+    if (chdir("/") != 0) perror("chdir");
+    RemoveGameFolder(dir);
+    if (result != 0) {
+        bench::Row(backend + " game run", "did not start or end", "-", "-", false);
+        return 1;
+    }
+    if (!run.renderer.empty()) bench::Note(backend + " renderer: " + run.renderer);
+
+    bool met = true;
+    if (run.pacing) {
+        double busyShare = totalAfter > totalBefore ? (busyAfter - busyBefore) / (totalAfter - totalBefore) : 0;
+        met = ReportPacing(backend, late, busyShare, int(std::thread::hardware_concurrency()), loadBefore, loadAfter);
+    } else {
+        met = ReportFrames(backend);
+        met = ReportMemory(backend) && met;
+    }
+    return met ? 0 : 1;
+}
