@@ -84,7 +84,8 @@ struct {
     // The slot tables' bytes, taken once everything is loaded.
     bool memoryTaken;
     std::vector<std::string> memoryRows;
-    double residentAfterLoadMiB;
+    // VmRSS, RssAnon, RssFile and RssShmem of /proc/self/status once everything is loaded, in MiB.
+    double resident[4];
     std::string renderer;
 } run;
 
@@ -189,8 +190,11 @@ void TakeMemory() {
     };
     std::ifstream status("/proc/self/status");
     std::string line;
+    const char* fields[] = {"VmRSS:", "RssAnon:", "RssFile:", "RssShmem:"};
     while (std::getline(status, line))
-        if (line.compare(0, 6, "VmRSS:") == 0) run.residentAfterLoadMiB = std::atof(line.c_str() + 6) / 1024.0;
+        for (int i = 0; i < 4; i++)
+            if (line.compare(0, std::strlen(fields[i]), fields[i]) == 0)
+                run.resident[i] = std::atof(line.c_str() + std::strlen(fields[i])) / 1024.0;
     run.memoryTaken = true;
 }
 
@@ -398,7 +402,10 @@ bool ReportMemory(const std::string& backend) {
                            "  of which effects"};
     for (size_t i = 0; i < run.memoryRows.size(); i++)
         if (i != 1 || backend == "OpenGL") bench::InfoRow(parts[i], run.memoryRows[i]);
-    bench::InfoRow("  resident once everything is loaded", bench::Format("%.1f MiB", run.residentAfterLoadMiB));
+    bench::InfoRow("  resident once everything is loaded", bench::Format("%.1f MiB", run.resident[0]));
+    bench::InfoRow("    anonymous: heap, surfaces, driver", bench::Format("%.1f MiB", run.resident[1]));
+    bench::InfoRow("    mapped files: libraries", bench::Format("%.1f MiB", run.resident[2]));
+    bench::InfoRow("    shared memory: X images", bench::Format("%.1f MiB", run.resident[3]));
     return met;
 }
 

@@ -3,6 +3,7 @@
 // Usage: startup_bench FRAME_MARKER_SO GAME BASELINE [ROUNDS]; run from a folder holding the game's files/.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,10 +24,12 @@ struct Program {
     std::string path;
     int markFrame;  // the presented frame that counts as started
     std::vector<double> ms;
+    std::vector<double> peakMiB;  // peak resident memory of each run, up to the marked frame
 };
 
 // Runs the program once with the marker preloaded; the milliseconds from the spawn to the marked frame, or -1.
-double TimeOnce(const Program& program, const std::string& marker, const std::string& markFile) {
+// peakMiB receives the run's peak resident memory.
+double TimeOnce(const Program& program, const std::string& marker, const std::string& markFile, double& peakMiB) {
     std::remove(markFile.c_str());
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; e++) env.push_back(*e);
@@ -49,7 +52,9 @@ double TimeOnce(const Program& program, const std::string& marker, const std::st
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    peakMiB = double(usage.ru_maxrss) / 1024.0;
     std::ifstream in(markFile);
     long long ns = 0;
     if (!(in >> ns)) return -1;
@@ -67,11 +72,12 @@ int main(int argc, char** argv) {
     int rounds = argc > 4 ? std::atoi(argv[4]) : 9;
     std::string markFile = "/tmp/corvane-startup-mark-" + std::to_string(getpid());
     // The game presents a black frame when its display starts; the second frame is the first title frame.
-    Program game{"game", argv[2], 2, {}};
-    Program baseline{"baseline", argv[3], 1, {}};
+    Program game{"game", argv[2], 2, {}, {}};
+    Program baseline{"baseline", argv[3], 1, {}, {}};
 
     // One untimed round warms the file cache and the dynamic loader's caches for both.
-    if (TimeOnce(game, marker, markFile) < 0 || TimeOnce(baseline, marker, markFile) < 0) {
+    double peak = 0;
+    if (TimeOnce(game, marker, markFile, peak) < 0 || TimeOnce(baseline, marker, markFile, peak) < 0) {
         std::fprintf(stderr, "startup_bench: a program did not reach its marked frame\n");
         bench::Row("start-up to first title frame", "did not start", "baseline", "-", false);
         return 1;
@@ -81,8 +87,11 @@ int main(int argc, char** argv) {
         Program* order[2] = {&game, &baseline};
         if (round % 2 == 1) std::swap(order[0], order[1]);
         for (Program* p : order) {
-            double ms = TimeOnce(*p, marker, markFile);
-            if (ms >= 0) p->ms.push_back(ms);
+            double ms = TimeOnce(*p, marker, markFile, peak);
+            if (ms >= 0) {
+                p->ms.push_back(ms);
+                p->peakMiB.push_back(peak);
+            }
         }
     }
     std::remove(markFile.c_str());
@@ -91,6 +100,10 @@ int main(int argc, char** argv) {
     bench::Row("start-up to first title frame (median of " + std::to_string(game.ms.size()) + ")",
                bench::Format("%.1f ms", g), bench::Format("baseline %.1f ms; target <= 1.5x", b),
                bench::Format("%.2fx", ratio), !game.ms.empty() && ratio <= 1.5);
+    double gamePeak = bench::Median(game.peakMiB), baselinePeak = bench::Median(baseline.peakMiB);
+    bench::Row("peak resident memory up to the first title frame", bench::Format("%.1f MiB", gamePeak),
+               bench::Format("baseline %.1f MiB (window, context, audio, decoded assets)", baselinePeak),
+               bench::Format("%.2fx", baselinePeak > 0 ? gamePeak / baselinePeak : 0), std::string("info"));
     bench::Note(bench::Format("start-up: game %.1f..%.1f ms, baseline %.1f..%.1f ms over %d rounds in turns",
                               bench::Percentile(game.ms, 0), bench::Percentile(game.ms, 100),
                               bench::Percentile(baseline.ms, 0), bench::Percentile(baseline.ms, 100), rounds));
