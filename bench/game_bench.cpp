@@ -3,7 +3,8 @@
 //                                      of every aiming and flight frame of each level, and on OpenGL the peak
 //                                      resident memory of the run with where it goes;
 //   game_bench pacing opengl|software  real clock: the intervals between 600 presented title frames, with a
-//                                      measure of how busy the machine was meanwhile;
+//                                      measure of how busy the machine was meanwhile (CORVANE_BENCH_DUMP=FILE
+//                                      writes each interval, present length and present start spacing as CSV);
 //   game_bench floor opengl|software   fake clock, no game: what presenting an empty frame, a cleared one and
 //                                      one with the full-screen background costs through the layer, the part
 //                                      of a level frame that any drawing of this scene pays on this renderer.
@@ -417,6 +418,19 @@ bool ReportPacing(const std::string& backend, const std::vector<double>& late, d
         intervals.push_back(run.frames[i].presentedAt - run.frames[i - 1].presentedAt);
         presents.push_back(run.frames[i].presentMs);
     }
+    // When the present calls began: the time stamps' spacing, before the present's own length adds to it.
+    std::vector<double> starts;
+    for (size_t i = 2; i < run.frames.size() && starts.size() < size_t(PACING_FRAMES); i++)
+        starts.push_back((run.frames[i].presentedAt - run.frames[i].presentMs) -
+                         (run.frames[i - 1].presentedAt - run.frames[i - 1].presentMs));
+    if (const char* dump = std::getenv("CORVANE_BENCH_DUMP")) {
+        if (FILE* out = std::fopen(dump, "w")) {
+            std::fprintf(out, "interval_ms,present_ms,start_interval_ms\n");
+            for (size_t i = 0; i < intervals.size(); i++)
+                std::fprintf(out, "%.3f,%.3f,%.3f\n", intervals[i], presents[i], starts[i]);
+            std::fclose(out);
+        }
+    }
     double mean = bench::Mean(intervals), p99 = bench::Percentile(intervals, 99);
     bool meanMet = intervals.size() == size_t(PACING_FRAMES) && std::fabs(mean - BUDGET_MS) <= 0.5;
     bool p99Met = intervals.size() == size_t(PACING_FRAMES) && p99 < 18;
@@ -425,8 +439,10 @@ bool ReportPacing(const std::string& backend, const std::vector<double>& late, d
                meanMet);
     bench::Row(bench::Format("%s pacing, 99th percentile interval", backend.c_str()), bench::Format("%.3f ms", p99),
                "target < 18 ms", bench::Format("%.3fx", p99 / 16), p99Met);
-    bench::Note(bench::Format("%s pacing: the present call took %.3f ms (median), %.3f ms (p99)", backend.c_str(),
-                              bench::Median(presents), bench::Percentile(presents, 99)));
+    bench::Note(bench::Format("%s pacing: the present call took %.3f ms (median), %.3f ms (p99); the present calls "
+                              "began %.3f ms apart on average, %.3f ms at the 99th percentile",
+                              backend.c_str(), bench::Median(presents), bench::Percentile(presents, 99),
+                              bench::Mean(starts), bench::Percentile(starts, 99)));
     bench::Note(bench::Format("%s pacing: intervals %.3f..%.3f ms; machine %.0f %% busy over %d CPUs during the run; "
                               "load average %s before, %s after; 1 ms sleeps woke late by %.3f ms (median), "
                               "%.3f ms (p99), %.3f ms (max) over %zu sleeps",
