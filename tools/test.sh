@@ -8,6 +8,7 @@ cmake -S "$root" -B "$build" > /dev/null
 cmake --build "$build" -j"$(nproc)"
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 # The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for
-# a bounded time (seconds each).
+# a bounded time (seconds each), then a whole game run under valgrind memcheck.
 bash "$root/tools/sanitize.sh"
 bash "$root/tools/fuzz.sh" 25
+bash "$root/tools/valgrind.sh" "$build"
