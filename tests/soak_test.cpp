@@ -219,10 +219,15 @@ TEST(Soak, RandomKeysThroughEveryScreenKeepMemoryFlat) {
     tst::SetFrameLimit(state.target + 20000);
     tst::EveryFrame([&](int frame) { state.Frame(frame); });
 
+    // The screens run on the software backend with SDL's dummy video driver: the same game code, layer
+    // tables and collision masks at a fraction of a frame's cost on a CPU renderer, so that tens of
+    // thousands of frames fit in CI, under the sanitizers too. The rotated draws it cannot do return false.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     tst::StdoutCapture capture;
     capture.Start();
     state.entered[TITLE]++;
-    int result = RunGame();
+    int result = -1;
+    if (C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_SOFTWARE, "Corvane")) result = RunGameScreens();
     std::string log = capture.Stop();
     soak = nullptr;
 
