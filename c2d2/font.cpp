@@ -131,8 +131,8 @@ unsigned C2D2_LoadFont(const char* fileName, int size) {
     }
 
     // The space always advances half a cell, whatever its cell holds.
-    slot.glyphLeft[' '] = 0;
-    slot.glyphAdvance[' '] = size / 2;
+    slot.glyphLeft[unsigned(' ')] = 0;
+    slot.glyphAdvance[unsigned(' ')] = size / 2;
     slot.useCount = 1;
     return id;
 }
