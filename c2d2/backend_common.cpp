@@ -83,6 +83,17 @@ C2D2_Spriteset* C2D2_BeginLoad(const char* fileName, unsigned& id) {
     return &slot;
 }
 
+bool C2D2_BuildSlotMasks(C2D2_Spriteset& slot, const char* fileName) {
+    slot.masks = C2D2_CreateFrameBitmasks(slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight);
+    if (slot.masks == nullptr) {
+        printf("Não conseguiu criar o vetor de bitmasks ao carregar os sprites do arquivo %s.\n", fileName);
+        return false;
+    }
+    C2D2_BuildFrameBitmasks(slot.image, slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight,
+                            slot.masks);
+    return true;
+}
+
 unsigned C2D2_FailLoad(C2D2_Spriteset& slot) {
     if (slot.image != nullptr) SDL_FreeSurface(slot.image);
     slot.image = nullptr;

@@ -135,6 +135,8 @@ void C2D2_FreeAllSlots();
 // free slot with the file name copied in (id set), or null with id 0 when no slot is free or the name
 // does not fit.
 C2D2_Spriteset* C2D2_BeginLoad(const char* fileName, unsigned& id);
+// Builds the frame masks of a slot from its image; false (message printed) when memory runs out.
+bool C2D2_BuildSlotMasks(C2D2_Spriteset& slot, const char* fileName);
 // Empties a slot after a failed load, releasing its image; returns 0.
 unsigned C2D2_FailLoad(C2D2_Spriteset& slot);
 // Gives up one use of a spriteset: the slot to release when this was its last use (or closing), else null.

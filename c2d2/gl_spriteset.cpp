@@ -120,13 +120,7 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     slot.textureHeight = slot.image->h;
     C2D2GL_KeyToTransparent(slot.image);
 
-    slot.masks = C2D2_CreateFrameBitmasks(slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight);
-    if (slot.masks == nullptr) {
-        printf("Não conseguiu criar o vetor de bitmasks ao carregar os sprites do arquivo %s.\n", fileName);
-        return C2D2_FailLoad(slot);
-    }
-    C2D2_BuildFrameBitmasks(slot.image, slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight,
-                            slot.masks);
+    if (!C2D2_BuildSlotMasks(slot, fileName)) return C2D2_FailLoad(slot);
     slot.useCount = 1;
 
     GLuint texture = 0;

@@ -316,14 +316,14 @@ TEST(AssetSounds, CuesAreShortCleanPcm)
 {
     for (const char* name : {"arrow-woosh_cut.wav", "enter.wav"}) {
         SCOPED_TRACE(name);
-        SDL_AudioSpec spec;
+        SDL_AudioSpec format;
         Uint8* data = nullptr;
         Uint32 length = 0;
-        ASSERT_NE(SDL_LoadWAV(AssetPath(name).c_str(), &spec, &data, &length), nullptr) << SDL_GetError();
-        EXPECT_EQ(spec.freq, 44100);
-        EXPECT_EQ(spec.format, AUDIO_S16LSB);
-        const size_t count = length / 2 / spec.channels;
-        const double seconds = static_cast<double>(count) / spec.freq;
+        ASSERT_NE(SDL_LoadWAV(AssetPath(name).c_str(), &format, &data, &length), nullptr) << SDL_GetError();
+        EXPECT_EQ(format.freq, 44100);
+        EXPECT_EQ(format.format, AUDIO_S16LSB);
+        const size_t count = length / 2 / format.channels;
+        const double seconds = static_cast<double>(count) / format.freq;
         EXPECT_GE(seconds, 0.05);
         EXPECT_LE(seconds, 1.5) << "a cue, not a track";
         std::vector<int16_t> samples(length / 2);
