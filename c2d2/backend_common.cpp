@@ -79,6 +79,7 @@ C2D2_Spriteset* C2D2_BeginLoad(const char* fileName, unsigned& id) {
     if (index == C2D2_MAX_SPRITESETS) return nullptr;
     C2D2_Spriteset& slot = c2d2.spritesets[index];
     if (!C2D2_CopyFileName(slot.fileName, fileName)) return nullptr;
+    slot.generation = ++c2d2.loads;
     id = index + 1;
     return &slot;
 }

@@ -31,6 +31,7 @@ struct C2D2_Spriteset {
     int32_t textureWidth;
     int32_t textureHeight;
     C2D2_Bitmask** masks;
+    uint32_t generation;  // a number no earlier load had, so a reloaded slot never passes for its old image
 };
 
 // One slot of the font table; free exactly when glyphSpriteset is 0.
@@ -81,6 +82,39 @@ struct C2D2_GLCache {
     int32_t minFilter;
 };
 
+// One clear or draw of a frame as the OpenGL backend recorded it, enough to issue it again.
+struct C2D2_GLDraw {
+    uint8_t kind;  // C2D2GL_DRAW_CLEAR, C2D2GL_DRAW_SPRITE or C2D2GL_DRAW_EFFECT
+    bool clipped;
+    uint32_t id, generation, frame;
+    int32_t xs[4], ys[4];
+    uint8_t r, g, b, a;                  // the tint, or the clear colour
+    int32_t clipX, clipY, clipWidth, clipHeight;
+    int64_t left, top, right, bottom;    // every pixel the draw may touch lies in [left, right) x [top, bottom)
+};
+
+enum { C2D2GL_DRAW_CLEAR = 1, C2D2GL_DRAW_SPRITE = 2, C2D2GL_DRAW_EFFECT = 3 };
+// The most draws of one frame that frame reuse keeps track of; a longer frame is simply drawn.
+enum { C2D2GL_MAX_FRAME_DRAWS = 1024 };
+
+// Frame reuse on OpenGL: the picture of the draws that repeat from frame to frame, kept in a texture.
+struct C2D2_GLReuse {
+    bool available;             // the context can render to a texture and copy between framebuffers
+    uint32_t texture, framebuffer;
+    C2D2_GLDraw frames[2][C2D2GL_MAX_FRAME_DRAWS];  // this frame's draws and the last frame's
+    uint32_t counts[2];
+    uint32_t current;           // which of the two is this frame's
+    uint32_t unchangedFor[C2D2GL_MAX_FRAME_DRAWS];  // frames in a row each place in the sequence kept its draw
+    bool overflow;              // this frame had more draws than are kept
+    C2D2_GLDraw kept[C2D2GL_MAX_FRAME_DRAWS];       // the draws whose picture the texture holds, in order
+    uint32_t keptCount;         // 0: the texture holds nothing
+    bool reusing;               // this frame began from the texture; draws matching kept[] are skipped
+    uint32_t matched;           // how many of kept[] this frame has matched so far
+    uint32_t differing[C2D2GL_MAX_FRAME_DRAWS];     // this frame's draws (indices) drawn over the texture
+    uint32_t differingCount;
+    uint64_t reusedFrames, builds;  // frames presented from the texture, and pictures made
+};
+
 struct C2D2_State {
     bool started;
     bool closing;
@@ -94,6 +128,7 @@ struct C2D2_State {
     struct {
         uint32_t lastTick;
         C2D2_GLCache cache;
+        C2D2_GLReuse reuse;
         bool clipOn;
         int clipX, clipY, clipWidth, clipHeight;
     } gl;
@@ -105,6 +140,8 @@ struct C2D2_State {
     C2D2_Mouse mouse;
     C2D2_Spriteset spritesets[C2D2_MAX_SPRITESETS];
     C2D2_Font fonts[C2D2_MAX_FONTS];
+    uint32_t loads;  // spriteset loads so far, for the slots' generation numbers
+    bool reuseOff;   // frame reuse not wanted (tests compare frames drawn with and without it)
 };
 
 // The layer's one global state, zero at program start.
@@ -157,6 +194,23 @@ void C2D2GL_BindTexture(uint32_t texture);
 void C2D2GL_SetBlendFunc(int src, int dst);
 void C2D2GL_SetWrap(int s, int t);
 void C2D2GL_SetFilter(int mag, int min);
+
+// Frame reuse: prepares the texture once the context is up; leaves reuse off when the context cannot.
+void C2D2GL_StartReuse();
+// Frame reuse: deletes the texture and forgets every recorded draw.
+void C2D2GL_StopReuse();
+// Frame reuse: records a clear or draw of this frame; true when the caller must issue it now.
+bool C2D2GL_RecordDraw(const C2D2_GLDraw& draw);
+// Frame reuse: completes the frame before it is handed to the driver, keeping its repeating part.
+void C2D2GL_EndFrame();
+// Issues a recorded clear or draw with its own clip (the clip in force is restored by the caller).
+void C2D2GL_IssueDraw(const C2D2_GLDraw& draw);
+// Issues a recorded sprite draw (texture state through the cache, then one quad).
+void C2D2GL_IssueSpriteDraw(const C2D2_GLDraw& draw);
+// Issues a recorded clear: the whole colour buffer (within the scissor) to its colour, state cache reset.
+void C2D2GL_IssueClear(const C2D2_GLDraw& draw);
+// Sets the scissor to the clip in force, or turns it off.
+void C2D2GL_ApplyClip();
 
 // Whether the pixel at (x, y) is the key colour or has alpha 0; false outside the surface. Caller locks.
 bool C2D2_IsTransparentPixel(SDL_Surface* surface, int x, int y);

@@ -1,6 +1,7 @@
 // The OpenGL display backend: start-up, shutdown, clearing, clipping, frame pacing and the state cache.
 #include <GL/gl.h>
 #include <cstdio>
+#include <cstdlib>
 
 #include "c2d2_state.h"
 
@@ -46,6 +47,11 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
     C2D2_ResetSlots();
     c2d2.closing = false;
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return false;
+    // A window is never scaled, so the compatibility layer's off-screen framebuffer, which it copies to
+    // the window at every swap to scale full-screen modes, would only add a full-screen copy per frame
+    // (half a frame's budget on a renderer without a GPU). It reads the setting when video starts; a
+    // value the user set is kept.
+    if (screenMode != C2D2_SCREEN_FULL) setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
     if (!C2D2_StartVideoSubsystem()) return false;
     printf("Iniciando o modo de vídeo (OpenGL): %ix%ix32bpp\n", width, height);
     Uint32 flags = SDL_OPENGL;
@@ -86,6 +92,7 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
            c2d2.maxTextureSize);
     c2d2.clearColor = {0, 0, 0};
     c2d2.gl.clipOn = false;
+    C2D2GL_StartReuse();
     SDL_ShowCursor(SDL_DISABLE);
     C2D2GL_FillDisplayTable(c2d2.display);
     c2d2.started = true;
@@ -95,6 +102,7 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
 static void C2D2GL_Shutdown() {
     if (!c2d2.started) return;
     C2D2_FreeAllSlots();
+    C2D2GL_StopReuse();
     SDL_FreeSurface(c2d2.screen);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     printf("Encerrou a SDL+OpenGL");
@@ -102,28 +110,52 @@ static void C2D2GL_Shutdown() {
     c2d2.started = false;
 }
 
-// Draws one untextured quad with integer corners in the given colour.
-static void DrawFlatQuad(int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b) {
-    glColor4ub(r, g, b, 255);
-    glBegin(GL_QUADS);
-    glVertex2f(float(x0), float(y0));
-    glVertex2f(float(x1), float(y0));
-    glVertex2f(float(x1), float(y1));
-    glVertex2f(float(x0), float(y1));
-    glEnd();
-}
-
-// The slots outlive a shutdown; without a screen there is no context to clear.
-static void C2D2GL_ClearScreen() {
-    if (c2d2.screen == nullptr) return;
+void C2D2GL_IssueClear(const C2D2_GLDraw& draw) {
+    glClearColor(draw.r / 255.0f, draw.g / 255.0f, draw.b / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     C2D2GL_ResetStateCache();
     glLoadIdentity();
-    C2D2GL_EnableTexturing(false);
-    DrawFlatQuad(0, 0, c2d2.screen->w, c2d2.screen->h, c2d2.clearColor.r, c2d2.clearColor.g, c2d2.clearColor.b);
+}
+
+// The slots outlive a shutdown; without a screen there is no context to clear. The colour buffer is
+// cleared to the clear colour at alpha 255 (within the clip), which leaves the same pixels as an opaque
+// quad of that colour over the screen at a fraction of a quad's cost on a renderer without a GPU.
+static void C2D2GL_ClearScreen() {
+    if (c2d2.screen == nullptr) return;
+    C2D2_GLDraw draw = {};
+    draw.kind = C2D2GL_DRAW_CLEAR;
+    draw.r = c2d2.clearColor.r;
+    draw.g = c2d2.clearColor.g;
+    draw.b = c2d2.clearColor.b;
+    draw.a = 255;
+    draw.clipped = c2d2.gl.clipOn;
+    draw.clipX = c2d2.gl.clipX;
+    draw.clipY = c2d2.gl.clipY;
+    draw.clipWidth = c2d2.gl.clipWidth;
+    draw.clipHeight = c2d2.gl.clipHeight;
+    if (draw.clipped) {
+        draw.left = draw.clipX;
+        draw.top = draw.clipY;
+        draw.right = int64_t(draw.clipX) + draw.clipWidth;
+        draw.bottom = int64_t(draw.clipY) + draw.clipHeight;
+    } else {
+        draw.right = c2d2.screen->w;
+        draw.bottom = c2d2.screen->h;
+    }
+    if (C2D2GL_RecordDraw(draw)) C2D2GL_IssueClear(draw);
 }
 
 static void C2D2GL_SetClearColor(uint8_t r, uint8_t g, uint8_t b) { c2d2.clearColor = {r, g, b}; }
+
+void C2D2GL_ApplyClip() {
+    if (!c2d2.gl.clipOn) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(c2d2.gl.clipX, c2d2.screen->h - (c2d2.gl.clipY + c2d2.gl.clipHeight), c2d2.gl.clipWidth,
+              c2d2.gl.clipHeight);
+}
 
 // The clip is a scissor rectangle: it limits every later draw and clear, paints nothing and needs no
 // stencil bits (the context is created without any), and it lasts until changed or reset.
@@ -136,8 +168,7 @@ static void C2D2GL_SetClip(int x, int y, int width, int height) {
     c2d2.gl.clipY = y;
     c2d2.gl.clipWidth = width;
     c2d2.gl.clipHeight = height;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x, c2d2.screen->h - (y + height), width, height);
+    C2D2GL_ApplyClip();
 }
 
 static void C2D2GL_ResetClip() {
@@ -149,6 +180,7 @@ static void C2D2GL_ResetClip() {
 // draws it while the frame waits out its budget, and the swap after the time stamp only presents, so
 // the presents keep the time stamps' even spacing instead of taking on the drawing's varying length.
 static void C2D2GL_Sync(uint8_t fps) {
+    C2D2GL_EndFrame();
     glFlush();
     C2D2_WaitFrame(fps, c2d2.gl.lastTick);
     SDL_GL_SwapBuffers();

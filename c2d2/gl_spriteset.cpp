@@ -155,60 +155,90 @@ void C2D2GL_FreeSpriteset(unsigned id) {
     C2D2_ReleaseImageAndMasks(slot);
 }
 
-// The frame's texture rectangle, or false when the id, the frame or the slot cannot be drawn.
-struct FrameUV {
-    float left, top, right, bottom;
-};
-
-static bool PrepareFrame(unsigned id, unsigned frame, FrameUV& uv) {
+// Whether the id names a loaded slot with a texture and the frame is one of its frames.
+static bool DrawableFrame(unsigned id, unsigned frame) {
     if (id == 0 || id > C2D2_MAX_SPRITESETS) return false;
     const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
-    if (slot.texture == 0) return false;
-    if (frame >= unsigned(slot.framesAcross * slot.framesDown)) return false;
-    double uLeft = double((int(frame) % slot.framesAcross) * slot.frameWidth) / slot.textureWidth;
-    double vTop = double((int(frame) / slot.framesAcross) * slot.frameHeight) / slot.textureHeight;
+    return slot.texture != 0 && frame < unsigned(slot.framesAcross * slot.framesDown);
+}
+
+void C2D2GL_IssueSpriteDraw(const C2D2_GLDraw& draw) {
+    const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
+    int frame = int(draw.frame);
+    double uLeft = double((frame % slot.framesAcross) * slot.frameWidth) / slot.textureWidth;
+    double vTop = double((frame / slot.framesAcross) * slot.frameHeight) / slot.textureHeight;
     double uStep = double(slot.frameWidth) / slot.textureWidth;
     double vStep = double(slot.frameHeight) / slot.textureHeight;
-    uv = {float(uLeft), float(vTop), float(uLeft + uStep), float(vTop + vStep)};
     C2D2GL_EnableTexturing(true);
     C2D2GL_BindTexture(slot.texture);
     C2D2GL_EnableBlend(true);
     C2D2GL_SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     C2D2GL_SetWrap(GL_CLAMP, GL_CLAMP);
     C2D2GL_SetFilter(GL_LINEAR, GL_LINEAR);
-    return true;
-}
-
-// One textured quad: the frame's top-left, top-right, bottom-right and bottom-left onto the four points.
-static void DrawTexturedQuad(const FrameUV& uv, const int xs[4], const int ys[4], uint8_t r, uint8_t g, uint8_t b,
-                             uint8_t a) {
-    glColor4ub(r, g, b, a);
+    // The frame's top-left, top-right, bottom-right and bottom-left onto the four points.
+    const float us[4] = {float(uLeft), float(uLeft + uStep), float(uLeft + uStep), float(uLeft)};
+    const float vs[4] = {float(vTop), float(vTop), float(vTop + vStep), float(vTop + vStep)};
+    glColor4ub(draw.r, draw.g, draw.b, draw.a);
     glBegin(GL_QUADS);
-    glTexCoord2f(uv.left, uv.top);
-    glVertex2f(float(xs[0]), float(ys[0]));
-    glTexCoord2f(uv.right, uv.top);
-    glVertex2f(float(xs[1]), float(ys[1]));
-    glTexCoord2f(uv.right, uv.bottom);
-    glVertex2f(float(xs[2]), float(ys[2]));
-    glTexCoord2f(uv.left, uv.bottom);
-    glVertex2f(float(xs[3]), float(ys[3]));
+    for (int i = 0; i < 4; i++) {
+        glTexCoord2f(us[i], vs[i]);
+        glVertex2f(float(draw.xs[i]), float(draw.ys[i]));
+    }
     glEnd();
 }
 
+// Records the draw of a frame onto four corners (bounded by the corners' box widened by a pixel on each
+// side) and issues it unless frame reuse already holds its picture.
+static void DrawQuad(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g, uint8_t b,
+                     uint8_t a, bool upright) {
+    C2D2_GLDraw draw = {};
+    draw.kind = upright ? C2D2GL_DRAW_SPRITE : C2D2GL_DRAW_EFFECT;
+    draw.id = id;
+    draw.generation = c2d2.spritesets[id - 1].generation;
+    draw.frame = frame;
+    draw.r = r;
+    draw.g = g;
+    draw.b = b;
+    draw.a = a;
+    draw.clipped = c2d2.gl.clipOn;
+    draw.clipX = c2d2.gl.clipX;
+    draw.clipY = c2d2.gl.clipY;
+    draw.clipWidth = c2d2.gl.clipWidth;
+    draw.clipHeight = c2d2.gl.clipHeight;
+    draw.left = draw.right = xs[0];
+    draw.top = draw.bottom = ys[0];
+    for (int i = 0; i < 4; i++) {
+        draw.xs[i] = xs[i];
+        draw.ys[i] = ys[i];
+        if (xs[i] < draw.left) draw.left = xs[i];
+        if (xs[i] > draw.right) draw.right = xs[i];
+        if (ys[i] < draw.top) draw.top = ys[i];
+        if (ys[i] > draw.bottom) draw.bottom = ys[i];
+    }
+    // An upright frame covers exactly the pixels of its rectangle; a turned one may touch a pixel more.
+    if (!upright) {
+        draw.left--;
+        draw.top--;
+        draw.right++;
+        draw.bottom++;
+    }
+    if (C2D2GL_RecordDraw(draw)) C2D2GL_IssueSpriteDraw(draw);
+}
+
 bool C2D2GL_DrawSprite(unsigned id, unsigned frame, int x, int y) {
-    FrameUV uv;
-    if (!PrepareFrame(id, frame, uv)) return false;
+    if (!DrawableFrame(id, frame)) return false;
     const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
-    const int xs[4] = {x, x + slot.frameWidth, x + slot.frameWidth, x};
-    const int ys[4] = {y, y, y + slot.frameHeight, y + slot.frameHeight};
-    DrawTexturedQuad(uv, xs, ys, 255, 255, 255, 255);
+    // In 64 bits the far corners of a frame near the end of the int range do not wrap around.
+    const int64_t right = int64_t(x) + slot.frameWidth, bottom = int64_t(y) + slot.frameHeight;
+    const int xs[4] = {x, int(right), int(right), x};
+    const int ys[4] = {y, y, int(bottom), int(bottom)};
+    DrawQuad(id, frame, xs, ys, 255, 255, 255, 255, true);
     return true;
 }
 
 bool C2D2GL_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g,
                              uint8_t b, uint8_t a) {
-    FrameUV uv;
-    if (!PrepareFrame(id, frame, uv)) return false;
-    DrawTexturedQuad(uv, xs, ys, r, g, b, a);
+    if (!DrawableFrame(id, frame)) return false;
+    DrawQuad(id, frame, xs, ys, r, g, b, a, false);
     return true;
 }
