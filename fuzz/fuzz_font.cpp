@@ -32,6 +32,9 @@ void CheckLoadedFont(unsigned id, int size) {
         fz::Check(C2D2_DrawText(id, 400, 320, text, alignment), "a loaded font draws");
 }
 
+// At the small glyph sizes a 1024 x 1024 image is already up to a quarter of a million frames.
+const int kMaxSideForTinyGlyphs = 1024;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -41,7 +44,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::Check(fz::WriteInput(kFontPath, data, size), "the input could be written");
+    const int side = fz::DecodedLargerSide(kFontPath);
+    if (side > fz::kMaxImageSide) return 0;
     for (int glyphSize : kGlyphSizes) {
+        if (glyphSize < kGlyphSizes[0] && side > kMaxSideForTinyGlyphs) continue;
         unsigned id = C2D2_LoadFont(kFontPath, glyphSize);
         fz::Check(id <= C2D2_MAX_FONTS, "the id is 0 or names a slot", id);
         if (id != 0) {

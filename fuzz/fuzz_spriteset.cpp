@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::Check(fz::WriteInput(kImagePath, data, size), "the input could be written");
+    if (fz::DecodedLargerSide(kImagePath) > fz::kMaxImageSide) return 0;
     for (const auto& frame : kFrameSizes) {
         unsigned id = C2D2_CarregaSPriteset(kImagePath, frame[0], frame[1]);
         fz::Check(id <= C2D2_MAX_SPRITESETS, "the id is 0 or names a slot", id);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <SDL_image.h>
+
 #include "c2d2.h"
 
 namespace fz {
@@ -55,6 +57,18 @@ inline void StartDisplay(int renderer) {
         std::fprintf(stderr, "corvane fuzz: the display did not start\n");
         std::exit(1);
     }
+}
+
+// The largest side of an image the loader targets load at all. A larger image only makes more frames,
+// each with its own mask, and reaches no new code: a long load that ends the same way.
+constexpr int kMaxImageSide = 2048;
+
+// The larger side of the file's decoded image, or 0 when it does not decode.
+inline int DecodedLargerSide(const char* path) {
+    SDL_Surface* image = IMG_Load(path);
+    const int side = image == nullptr ? 0 : (image->w > image->h ? image->w : image->h);
+    SDL_FreeSurface(image);
+    return side;
 }
 
 }  // namespace fz
