@@ -203,6 +203,10 @@ void C2D2GL_StopReuse();
 bool C2D2GL_RecordDraw(const C2D2_GLDraw& draw);
 // Frame reuse: completes the frame before it is handed to the driver, keeping its repeating part.
 void C2D2GL_EndFrame();
+// A draw record of the given kind that carries the clip in force; the caller fills in the rest.
+C2D2_GLDraw C2D2GL_DrawWithClip(uint8_t kind);
+// Turns the scissor on for a rectangle in screen coordinates (top-left origin), or off.
+void C2D2GL_Scissor(bool on, int x, int y, int width, int height);
 // Issues a recorded clear or draw with its own clip (the clip in force is restored by the caller).
 void C2D2GL_IssueDraw(const C2D2_GLDraw& draw);
 // Issues a recorded sprite draw (texture state through the cache, then one quad).

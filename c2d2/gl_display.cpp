@@ -122,17 +122,11 @@ void C2D2GL_IssueClear(const C2D2_GLDraw& draw) {
 // quad of that colour over the screen at a fraction of a quad's cost on a renderer without a GPU.
 static void C2D2GL_ClearScreen() {
     if (c2d2.screen == nullptr) return;
-    C2D2_GLDraw draw = {};
-    draw.kind = C2D2GL_DRAW_CLEAR;
+    C2D2_GLDraw draw = C2D2GL_DrawWithClip(C2D2GL_DRAW_CLEAR);
     draw.r = c2d2.clearColor.r;
     draw.g = c2d2.clearColor.g;
     draw.b = c2d2.clearColor.b;
     draw.a = 255;
-    draw.clipped = c2d2.gl.clipOn;
-    draw.clipX = c2d2.gl.clipX;
-    draw.clipY = c2d2.gl.clipY;
-    draw.clipWidth = c2d2.gl.clipWidth;
-    draw.clipHeight = c2d2.gl.clipHeight;
     if (draw.clipped) {
         draw.left = draw.clipX;
         draw.top = draw.clipY;
@@ -147,14 +141,29 @@ static void C2D2GL_ClearScreen() {
 
 static void C2D2GL_SetClearColor(uint8_t r, uint8_t g, uint8_t b) { c2d2.clearColor = {r, g, b}; }
 
-void C2D2GL_ApplyClip() {
-    if (!c2d2.gl.clipOn) {
+// OpenGL counts scissor rows from the bottom of the screen.
+void C2D2GL_Scissor(bool on, int x, int y, int width, int height) {
+    if (!on) {
         glDisable(GL_SCISSOR_TEST);
         return;
     }
     glEnable(GL_SCISSOR_TEST);
-    glScissor(c2d2.gl.clipX, c2d2.screen->h - (c2d2.gl.clipY + c2d2.gl.clipHeight), c2d2.gl.clipWidth,
-              c2d2.gl.clipHeight);
+    glScissor(x, c2d2.screen->h - (y + height), width, height);
+}
+
+void C2D2GL_ApplyClip() {
+    C2D2GL_Scissor(c2d2.gl.clipOn, c2d2.gl.clipX, c2d2.gl.clipY, c2d2.gl.clipWidth, c2d2.gl.clipHeight);
+}
+
+C2D2_GLDraw C2D2GL_DrawWithClip(uint8_t kind) {
+    C2D2_GLDraw draw = {};
+    draw.kind = kind;
+    draw.clipped = c2d2.gl.clipOn;
+    draw.clipX = c2d2.gl.clipX;
+    draw.clipY = c2d2.gl.clipY;
+    draw.clipWidth = c2d2.gl.clipWidth;
+    draw.clipHeight = c2d2.gl.clipHeight;
+    return draw;
 }
 
 // The clip is a scissor rectangle: it limits every later draw and clear, paints nothing and needs no

@@ -264,12 +264,7 @@ void C2D2GL_EndFrame() {
 }
 
 void C2D2GL_IssueDraw(const C2D2_GLDraw& draw) {
-    if (draw.clipped) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(draw.clipX, c2d2.screen->h - (draw.clipY + draw.clipHeight), draw.clipWidth, draw.clipHeight);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
+    C2D2GL_Scissor(draw.clipped, draw.clipX, draw.clipY, draw.clipWidth, draw.clipHeight);
     if (draw.kind == C2D2GL_DRAW_CLEAR) C2D2GL_IssueClear(draw);
     else C2D2GL_IssueSpriteDraw(draw);
 }

@@ -191,8 +191,7 @@ void C2D2GL_IssueSpriteDraw(const C2D2_GLDraw& draw) {
 // side) and issues it unless frame reuse already holds its picture.
 static void DrawQuad(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g, uint8_t b,
                      uint8_t a, bool upright) {
-    C2D2_GLDraw draw = {};
-    draw.kind = upright ? C2D2GL_DRAW_SPRITE : C2D2GL_DRAW_EFFECT;
+    C2D2_GLDraw draw = C2D2GL_DrawWithClip(upright ? C2D2GL_DRAW_SPRITE : C2D2GL_DRAW_EFFECT);
     draw.id = id;
     draw.generation = c2d2.spritesets[id - 1].generation;
     draw.frame = frame;
@@ -200,11 +199,6 @@ static void DrawQuad(unsigned id, unsigned frame, const int xs[4], const int ys[
     draw.g = g;
     draw.b = b;
     draw.a = a;
-    draw.clipped = c2d2.gl.clipOn;
-    draw.clipX = c2d2.gl.clipX;
-    draw.clipY = c2d2.gl.clipY;
-    draw.clipWidth = c2d2.gl.clipWidth;
-    draw.clipHeight = c2d2.gl.clipHeight;
     draw.left = draw.right = xs[0];
     draw.top = draw.bottom = ys[0];
     for (int i = 0; i < 4; i++) {
