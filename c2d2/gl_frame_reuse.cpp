@@ -135,13 +135,14 @@ bool SteadiedSincePicture() {
 }
 
 // Makes a new picture from this frame when enough of it has not changed for a while, and draws the frame
-// again through it: the clear and the repeating draws, the copy, then the others in their order.
-void KeepRepeatingDraws() {
+// again through it: the clear and the repeating draws, the copy, then the others in their order. True
+// when it made one.
+bool KeepRepeatingDraws() {
     C2D2_GLReuse& reuse = c2d2.gl.reuse;
     const C2D2_GLDraw* now = ThisFrame();
     const uint32_t count = reuse.counts[reuse.current];
     reuse.keptCount = 0;
-    if (count < 2 || !OpensFrame(now[0]) || reuse.unchangedFor[0] < STEADY_FRAMES) return;
+    if (count < 2 || !OpensFrame(now[0]) || reuse.unchangedFor[0] < STEADY_FRAMES) return false;
     reuse.differingCount = 0;
     int64_t keptArea = 0;
     bool keep[C2D2GL_MAX_FRAME_DRAWS] = {true};
@@ -153,7 +154,7 @@ void KeepRepeatingDraws() {
         else reuse.differing[reuse.differingCount++] = i;
     }
     // Below a quarter of the screen the copy would save less than it costs.
-    if (keptArea * 4 < int64_t(c2d2.screen->w) * c2d2.screen->h) return;
+    if (keptArea * 4 < int64_t(c2d2.screen->w) * c2d2.screen->h) return false;
     for (uint32_t i = 0; i < count; i++) {
         if (!keep[i]) continue;
         C2D2GL_IssueDraw(now[i]);
@@ -163,6 +164,7 @@ void KeepRepeatingDraws() {
     for (uint32_t i = 0; i < reuse.differingCount; i++) C2D2GL_IssueDraw(now[reuse.differing[i]]);
     C2D2GL_ApplyClip();
     reuse.builds++;
+    return true;
 }
 
 }  // namespace
@@ -247,16 +249,20 @@ void C2D2GL_EndFrame() {
     C2D2_GLReuse& reuse = c2d2.gl.reuse;
     if (!reuse.available) return;
     const bool reused = reuse.reusing && reuse.matched == reuse.keptCount;
-    if (reuse.reusing && !reused) DrawFrameAgain();
-    reuse.reusing = false;
+    // Started from the picture but did not make all of its draws: the window is wrong until drawn again,
+    // either through a new picture or, when none is made, in the frame's own order.
+    const bool spoiled = reuse.reusing && !reused;
     if (reuse.overflow) {
+        if (spoiled) DrawFrameAgain();
         reuse.keptCount = 0;
         std::memset(reuse.unchangedFor, 0, sizeof reuse.unchangedFor);
     } else {
         CountUnchanged();
         if (reused) reuse.reusedFrames++;
-        if (!reused || SteadiedSincePicture()) KeepRepeatingDraws();
+        const bool built = (!reused || SteadiedSincePicture()) && KeepRepeatingDraws();
+        if (spoiled && !built) DrawFrameAgain();
     }
+    reuse.reusing = false;
     reuse.current = 1 - reuse.current;
     reuse.counts[reuse.current] = 0;
     reuse.overflow = false;
