@@ -66,6 +66,8 @@ struct Frame {
     double processCpuMs, threadCpuMs, wallMs;
     double presentedAt;  // CLOCK_MONOTONIC ms when the present returned
     double presentMs;    // how long the present call itself took
+    bool reused;         // OpenGL: made from the kept picture of its unchanging draws
+    bool rebuilt;        // OpenGL: a new picture was made while drawing it
 };
 
 struct {
@@ -81,6 +83,7 @@ struct {
     int level;
     bool drewAim, drewArrow;
     double lastProcessCpu, lastThreadCpu, lastWall;
+    uint64_t lastReused, lastBuilds;
     std::vector<Frame> frames;
     // The slot tables' bytes, taken once everything is loaded.
     bool memoryTaken;
@@ -95,8 +98,12 @@ struct {
 // Records the frame just presented by a present call that started at presentStart.
 void FramePresented(double presentStart) {
     double cpu = bench::ProcessCpuMs(), thread = bench::ThreadCpuMs(), wall = bench::WallMs();
+    const C2D2_GLReuse& reuse = c2d2.gl.reuse;
     run.frames.push_back({run.screen, run.level, run.drewAim, run.drewArrow, cpu - run.lastProcessCpu,
-                          thread - run.lastThreadCpu, wall - run.lastWall, wall, wall - presentStart});
+                          thread - run.lastThreadCpu, wall - run.lastWall, wall, wall - presentStart,
+                          reuse.reusedFrames > run.lastReused, reuse.builds > run.lastBuilds});
+    run.lastReused = reuse.reusedFrames;
+    run.lastBuilds = reuse.builds;
     run.drewAim = run.drewArrow = false;
     run.lastProcessCpu = cpu;
     run.lastThreadCpu = thread;
@@ -376,12 +383,20 @@ bool ReportFrames(const std::string& backend) {
             allMet = allMet && met;
             bench::Row(figure, bench::Format("%.3f ms CPU (main thread %.3f, wall %.3f)", cpu, thread, wall),
                        "16 ms budget; target < 20 %", bench::Format("%.1f %%", share), met);
-            bench::Note(bench::Format("%s %s level %d: CPU p95 %.3f ms, max %.3f ms; wall p95 %.3f ms, max %.3f ms",
+            size_t reused = 0, rebuilt = 0;
+            for (const Frame& f : frames) {
+                reused += f.reused;
+                rebuilt += f.rebuilt;
+            }
+            std::string picture = backend == "OpenGL" ? bench::Format("; %zu made from the kept picture, %zu "
+                                                                      "made a new one", reused, rebuilt)
+                                                      : "";
+            bench::Note(bench::Format("%s %s level %d: CPU p95 %.3f ms, max %.3f ms; wall p95 %.3f ms, max %.3f ms%s",
                                       backend.c_str(), flight ? "flight" : "aiming", level,
                                       bench::Percentile(Column(frames, &Frame::processCpuMs), 95),
                                       bench::Percentile(Column(frames, &Frame::processCpuMs), 100),
                                       bench::Percentile(Column(frames, &Frame::wallMs), 95),
-                                      bench::Percentile(Column(frames, &Frame::wallMs), 100)));
+                                      bench::Percentile(Column(frames, &Frame::wallMs), 100), picture.c_str()));
         }
     }
     if (run.levelsPassed != 4) {
