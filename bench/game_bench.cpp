@@ -98,7 +98,7 @@ struct {
 // Records the frame just presented by a present call that started at presentStart.
 void FramePresented(double presentStart) {
     double cpu = bench::ProcessCpuMs(), thread = bench::ThreadCpuMs(), wall = bench::WallMs();
-    const C2D2_GLReuse& reuse = c2d2.gl.reuse;
+    const C2D2_FrameReuse& reuse = c2d2.reuse;
     run.frames.push_back({run.screen, run.level, run.drewAim, run.drewArrow, cpu - run.lastProcessCpu,
                           thread - run.lastThreadCpu, wall - run.lastWall, wall, wall - presentStart,
                           reuse.reusedFrames > run.lastReused, reuse.builds > run.lastBuilds});

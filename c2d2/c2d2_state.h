@@ -82,37 +82,52 @@ struct C2D2_GLCache {
     int32_t minFilter;
 };
 
-// One clear or draw of a frame as the OpenGL backend recorded it, enough to issue it again.
-struct C2D2_GLDraw {
-    uint8_t kind;  // C2D2GL_DRAW_CLEAR, C2D2GL_DRAW_SPRITE or C2D2GL_DRAW_EFFECT
+// One clear or draw of a frame as a backend recorded it, enough to issue it again.
+struct C2D2_Draw {
+    uint8_t kind;  // C2D2_DRAW_CLEAR, C2D2_DRAW_SPRITE or C2D2_DRAW_EFFECT
     bool clipped;
     uint32_t id, generation, frame;
     int32_t xs[4], ys[4];
     uint8_t r, g, b, a;                  // the tint, or the clear colour
+    uint32_t pixel;                      // the software clear's colour in the screen's format
     int32_t clipX, clipY, clipWidth, clipHeight;
     int64_t left, top, right, bottom;    // every pixel the draw may touch lies in [left, right) x [top, bottom)
 };
 
-enum { C2D2GL_DRAW_CLEAR = 1, C2D2GL_DRAW_SPRITE = 2, C2D2GL_DRAW_EFFECT = 3 };
+enum { C2D2_DRAW_CLEAR = 1, C2D2_DRAW_SPRITE = 2, C2D2_DRAW_EFFECT = 3 };
 // The most draws of one frame that frame reuse keeps track of; a longer frame is simply drawn.
-enum { C2D2GL_MAX_FRAME_DRAWS = 1024 };
+enum { C2D2_MAX_FRAME_DRAWS = 1024 };
 
-// Frame reuse on OpenGL: the picture of the draws that repeat from frame to frame, kept in a texture.
-struct C2D2_GLReuse {
-    bool available;             // the context can render to a texture and copy between framebuffers
-    uint32_t texture, framebuffer;
-    C2D2_GLDraw frames[2][C2D2GL_MAX_FRAME_DRAWS];  // this frame's draws and the last frame's
+// What frame reuse asks of a backend; each start-up that can keep a picture fills all four.
+struct C2D2_ReuseHooks {
+    // Issues a recorded clear or draw with its own clip; the clip in force may be left changed.
+    void (*issue)(const C2D2_Draw& draw);
+    // Copies the whole screen into the picture, whatever the clip.
+    void (*savePicture)();
+    // Copies the picture over the whole screen, whatever the clip.
+    void (*restorePicture)();
+    // Puts the clip in force back after draws were issued with their own clips.
+    void (*restoreClip)();
+};
+
+// Frame reuse: the picture of the draws that repeat from frame to frame, kept beside the screen.
+struct C2D2_FrameReuse {
+    bool available;             // the backend keeps a picture (hooks filled)
+    C2D2_ReuseHooks hooks;
+    uint32_t texture, framebuffer;  // OpenGL: the picture's texture and the framebuffer it is attached to
+    SDL_Surface* picture;           // software: the picture, in the screen's format
+    C2D2_Draw frames[2][C2D2_MAX_FRAME_DRAWS];  // this frame's draws and the last frame's
     uint32_t counts[2];
     uint32_t current;           // which of the two is this frame's
-    uint32_t unchangedFor[C2D2GL_MAX_FRAME_DRAWS];  // frames in a row each place in the sequence kept its draw
+    uint32_t unchangedFor[C2D2_MAX_FRAME_DRAWS];  // frames in a row each place in the sequence kept its draw
     bool overflow;              // this frame had more draws than are kept
-    C2D2_GLDraw kept[C2D2GL_MAX_FRAME_DRAWS];       // the draws whose picture the texture holds, in order
-    uint32_t keptCount;         // 0: the texture holds nothing
-    bool reusing;               // this frame began from the texture; draws matching kept[] are skipped
+    C2D2_Draw kept[C2D2_MAX_FRAME_DRAWS];       // the draws whose picture is kept, in order
+    uint32_t keptCount;         // 0: the picture holds nothing
+    bool reusing;               // this frame began from the picture; draws matching kept[] are skipped
     uint32_t matched;           // how many of kept[] this frame has matched so far
-    uint32_t differing[C2D2GL_MAX_FRAME_DRAWS];     // this frame's draws (indices) drawn over the texture
+    uint32_t differing[C2D2_MAX_FRAME_DRAWS];     // this frame's draws (indices) drawn over the picture
     uint32_t differingCount;
-    uint64_t reusedFrames, builds;  // frames presented from the texture, and pictures made
+    uint64_t reusedFrames, builds;  // frames presented from the picture, and pictures made
 };
 
 struct C2D2_State {
@@ -128,7 +143,6 @@ struct C2D2_State {
     struct {
         uint32_t lastTick;
         C2D2_GLCache cache;
-        C2D2_GLReuse reuse;
         bool clipOn;
         int clipX, clipY, clipWidth, clipHeight;
     } gl;
@@ -140,6 +154,7 @@ struct C2D2_State {
     C2D2_Mouse mouse;
     C2D2_Spriteset spritesets[C2D2_MAX_SPRITESETS];
     C2D2_Font fonts[C2D2_MAX_FONTS];
+    C2D2_FrameReuse reuse;
     uint32_t loads;  // spriteset loads so far, for the slots' generation numbers
     bool reuseOff;   // frame reuse not wanted (tests compare frames drawn with and without it)
 };
@@ -195,24 +210,33 @@ void C2D2GL_SetBlendFunc(int src, int dst);
 void C2D2GL_SetWrap(int s, int t);
 void C2D2GL_SetFilter(int mag, int min);
 
-// Frame reuse: prepares the texture once the context is up; leaves reuse off when the context cannot.
-void C2D2GL_StartReuse();
-// Frame reuse: deletes the texture and forgets every recorded draw.
-void C2D2GL_StopReuse();
+// Frame reuse: forgets every recorded draw and the picture; reuse stays off until a backend turns it on.
+void C2D2_ResetReuse();
 // Frame reuse: records a clear or draw of this frame; true when the caller must issue it now.
-bool C2D2GL_RecordDraw(const C2D2_GLDraw& draw);
-// Frame reuse: completes the frame before it is handed to the driver, keeping its repeating part.
-void C2D2GL_EndFrame();
-// A draw record of the given kind that carries the clip in force; the caller fills in the rest.
-C2D2_GLDraw C2D2GL_DrawWithClip(uint8_t kind);
+bool C2D2_RecordDraw(const C2D2_Draw& draw);
+// Frame reuse: completes the frame before it is presented, keeping its repeating part.
+void C2D2_EndFrame();
+// OpenGL frame reuse: prepares the picture's texture once the context is up; leaves reuse off when the
+// context cannot render to a texture.
+void C2D2GL_StartReuse();
+// OpenGL frame reuse: deletes the texture and forgets every recorded draw.
+void C2D2GL_StopReuse();
+// Software frame reuse: makes the picture surface once the screen is open; leaves reuse off without one.
+void C2D2SW_StartReuse();
+// Software frame reuse: frees the picture surface and forgets every recorded draw.
+void C2D2SW_StopReuse();
+// A draw record of the given kind that carries the screen surface's clip rectangle.
+C2D2_Draw C2D2SW_DrawWithClip(uint8_t kind);
+// Blits a recorded sprite draw onto the screen, blended by its alpha and cut by the surface's clip.
+void C2D2SW_BlitFrame(const C2D2_Draw& draw);
+// A draw record of the given kind that carries the OpenGL clip in force; the caller fills in the rest.
+C2D2_Draw C2D2GL_DrawWithClip(uint8_t kind);
 // Turns the scissor on for a rectangle in screen coordinates (top-left origin), or off.
 void C2D2GL_Scissor(bool on, int x, int y, int width, int height);
-// Issues a recorded clear or draw with its own clip (the clip in force is restored by the caller).
-void C2D2GL_IssueDraw(const C2D2_GLDraw& draw);
 // Issues a recorded sprite draw (texture state through the cache, then one quad).
-void C2D2GL_IssueSpriteDraw(const C2D2_GLDraw& draw);
+void C2D2GL_IssueSpriteDraw(const C2D2_Draw& draw);
 // Issues a recorded clear: the whole colour buffer (within the scissor) to its colour, state cache reset.
-void C2D2GL_IssueClear(const C2D2_GLDraw& draw);
+void C2D2GL_IssueClear(const C2D2_Draw& draw);
 // Sets the scissor to the clip in force, or turns it off.
 void C2D2GL_ApplyClip();
 

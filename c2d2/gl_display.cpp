@@ -110,7 +110,7 @@ static void C2D2GL_Shutdown() {
     c2d2.started = false;
 }
 
-void C2D2GL_IssueClear(const C2D2_GLDraw& draw) {
+void C2D2GL_IssueClear(const C2D2_Draw& draw) {
     glClearColor(draw.r / 255.0f, draw.g / 255.0f, draw.b / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     C2D2GL_ResetStateCache();
@@ -122,7 +122,7 @@ void C2D2GL_IssueClear(const C2D2_GLDraw& draw) {
 // quad of that colour over the screen at a fraction of a quad's cost on a renderer without a GPU.
 static void C2D2GL_ClearScreen() {
     if (c2d2.screen == nullptr) return;
-    C2D2_GLDraw draw = C2D2GL_DrawWithClip(C2D2GL_DRAW_CLEAR);
+    C2D2_Draw draw = C2D2GL_DrawWithClip(C2D2_DRAW_CLEAR);
     draw.r = c2d2.clearColor.r;
     draw.g = c2d2.clearColor.g;
     draw.b = c2d2.clearColor.b;
@@ -136,7 +136,7 @@ static void C2D2GL_ClearScreen() {
         draw.right = c2d2.screen->w;
         draw.bottom = c2d2.screen->h;
     }
-    if (C2D2GL_RecordDraw(draw)) C2D2GL_IssueClear(draw);
+    if (C2D2_RecordDraw(draw)) C2D2GL_IssueClear(draw);
 }
 
 static void C2D2GL_SetClearColor(uint8_t r, uint8_t g, uint8_t b) { c2d2.clearColor = {r, g, b}; }
@@ -155,8 +155,8 @@ void C2D2GL_ApplyClip() {
     C2D2GL_Scissor(c2d2.gl.clipOn, c2d2.gl.clipX, c2d2.gl.clipY, c2d2.gl.clipWidth, c2d2.gl.clipHeight);
 }
 
-C2D2_GLDraw C2D2GL_DrawWithClip(uint8_t kind) {
-    C2D2_GLDraw draw = {};
+C2D2_Draw C2D2GL_DrawWithClip(uint8_t kind) {
+    C2D2_Draw draw = {};
     draw.kind = kind;
     draw.clipped = c2d2.gl.clipOn;
     draw.clipX = c2d2.gl.clipX;
@@ -189,7 +189,7 @@ static void C2D2GL_ResetClip() {
 // draws it while the frame waits out its budget, and the swap after the time stamp only presents, so
 // the presents keep the time stamps' even spacing instead of taking on the drawing's varying length.
 static void C2D2GL_Sync(uint8_t fps) {
-    C2D2GL_EndFrame();
+    C2D2_EndFrame();
     glFlush();
     C2D2_WaitFrame(fps, c2d2.gl.lastTick);
     SDL_GL_SwapBuffers();

@@ -162,7 +162,7 @@ static bool DrawableFrame(unsigned id, unsigned frame) {
     return slot.texture != 0 && frame < unsigned(slot.framesAcross * slot.framesDown);
 }
 
-void C2D2GL_IssueSpriteDraw(const C2D2_GLDraw& draw) {
+void C2D2GL_IssueSpriteDraw(const C2D2_Draw& draw) {
     const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
     int frame = int(draw.frame);
     double uLeft = double((frame % slot.framesAcross) * slot.frameWidth) / slot.textureWidth;
@@ -191,7 +191,7 @@ void C2D2GL_IssueSpriteDraw(const C2D2_GLDraw& draw) {
 // side) and issues it unless frame reuse already holds its picture.
 static void DrawQuad(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g, uint8_t b,
                      uint8_t a, bool upright) {
-    C2D2_GLDraw draw = C2D2GL_DrawWithClip(upright ? C2D2GL_DRAW_SPRITE : C2D2GL_DRAW_EFFECT);
+    C2D2_Draw draw = C2D2GL_DrawWithClip(upright ? C2D2_DRAW_SPRITE : C2D2_DRAW_EFFECT);
     draw.id = id;
     draw.generation = c2d2.spritesets[id - 1].generation;
     draw.frame = frame;
@@ -216,7 +216,7 @@ static void DrawQuad(unsigned id, unsigned frame, const int xs[4], const int ys[
         draw.right++;
         draw.bottom++;
     }
-    if (C2D2GL_RecordDraw(draw)) C2D2GL_IssueSpriteDraw(draw);
+    if (C2D2_RecordDraw(draw)) C2D2GL_IssueSpriteDraw(draw);
 }
 
 bool C2D2GL_DrawSprite(unsigned id, unsigned frame, int x, int y) {

@@ -55,6 +55,7 @@ bool C2D2SW_Start(int width, int height, int screenMode, const char* caption) {
     puts("Modo de vídeo iniciado com sucesso!");
     SDL_WM_SetCaption(caption, nullptr);
     SDL_ShowCursor(SDL_DISABLE);
+    C2D2SW_StartReuse();
     C2D2SW_FillDisplayTable(c2d2.display);
     c2d2.started = true;
     return true;
@@ -63,6 +64,7 @@ bool C2D2SW_Start(int width, int height, int screenMode, const char* caption) {
 static void C2D2SW_Shutdown() {
     if (!c2d2.started) return;
     C2D2_FreeAllSlots();
+    C2D2SW_StopReuse();
     if (c2d2.screen != nullptr) SDL_FreeSurface(c2d2.screen);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     puts("Encerrou a SDL.");
@@ -71,6 +73,7 @@ static void C2D2SW_Shutdown() {
 }
 
 static void C2D2SW_Sync(uint8_t fps) {
+    C2D2_EndFrame();
     C2D2_WaitFrame(fps, c2d2.sw.lastTick);
     if (c2d2.screen != nullptr) SDL_Flip(c2d2.screen);
     C2D2_PumpEvents();
@@ -79,7 +82,14 @@ static void C2D2SW_Sync(uint8_t fps) {
 // The fill covers the surface's clip rectangle, so a clip limits the clear as it limits the blits.
 // The slots outlive a shutdown; without a screen there is nothing to clear, present or map to.
 static void C2D2SW_ClearScreen() {
-    if (c2d2.screen != nullptr) SDL_FillRect(c2d2.screen, nullptr, c2d2.sw.clearPixel);
+    if (c2d2.screen == nullptr) return;
+    C2D2_Draw draw = C2D2SW_DrawWithClip(C2D2_DRAW_CLEAR);
+    draw.pixel = c2d2.sw.clearPixel;
+    draw.left = draw.clipX;
+    draw.top = draw.clipY;
+    draw.right = int64_t(draw.clipX) + draw.clipWidth;
+    draw.bottom = int64_t(draw.clipY) + draw.clipHeight;
+    if (C2D2_RecordDraw(draw)) SDL_FillRect(c2d2.screen, nullptr, draw.pixel);
 }
 
 // The colour is mapped to the screen's pixel format once, here, rather than at every clear.

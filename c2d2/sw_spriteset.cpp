@@ -111,10 +111,27 @@ bool C2D2SW_DrawSprite(unsigned id, unsigned frame, int x, int y) {
         !FitsRectPosition(sourceY)) {
         return true;
     }
-    SDL_Rect source = {Sint16(sourceX), Sint16(sourceY), Uint16(slot.frameWidth), Uint16(slot.frameHeight)};
-    SDL_Rect target = {Sint16(x), Sint16(y), Uint16(slot.frameWidth), Uint16(slot.frameHeight)};
-    SDL_UpperBlit(slot.image, &source, c2d2.screen, &target);
+    C2D2_Draw draw = C2D2SW_DrawWithClip(C2D2_DRAW_SPRITE);
+    draw.id = id;
+    draw.generation = slot.generation;
+    draw.frame = frame;
+    draw.xs[0] = x;
+    draw.ys[0] = y;
+    draw.left = x;
+    draw.top = y;
+    draw.right = int64_t(x) + slot.frameWidth;
+    draw.bottom = int64_t(y) + slot.frameHeight;
+    if (C2D2_RecordDraw(draw)) C2D2SW_BlitFrame(draw);
     return true;
+}
+
+void C2D2SW_BlitFrame(const C2D2_Draw& draw) {
+    const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
+    const long long sourceX = (long long)slot.frameWidth * (draw.frame % unsigned(slot.framesAcross));
+    const long long sourceY = (long long)slot.frameHeight * (draw.frame / unsigned(slot.framesAcross));
+    SDL_Rect source = {Sint16(sourceX), Sint16(sourceY), Uint16(slot.frameWidth), Uint16(slot.frameHeight)};
+    SDL_Rect target = {Sint16(draw.xs[0]), Sint16(draw.ys[0]), Uint16(slot.frameWidth), Uint16(slot.frameHeight)};
+    SDL_UpperBlit(slot.image, &source, c2d2.screen, &target);
 }
 
 // This backend cannot stretch or tint a frame: it draws nothing and says so with false.

@@ -1,6 +1,7 @@
-// Frame reuse on OpenGL: every presented frame must be the same, pixel for pixel, as when every draw is
-// issued in turn, while most frames of a steady screen are actually made from the kept picture.
+// Frame reuse on both backends: every presented frame must be the same, pixel for pixel, as when every
+// draw is issued in turn, while most frames of a steady screen are actually made from the kept picture.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,12 +41,15 @@ void WatchFrames(Presented& run, bool keepImages) {
         tst::Image frame = tst::ReadFrame();
         run.fingerprints.push_back(Fingerprint(frame));
         if (keepImages) run.images.push_back(std::move(frame));
-        run.reusedFrames = c2d2.gl.reuse.reusedFrames;
+        run.reusedFrames = c2d2.reuse.reusedFrames;
     });
 }
 
-// The whole game through every level with the holds that pass them, then the quit.
-Presented PlayEveryLevel(bool reuse) {
+const char* Name(int renderer) { return renderer == C2D2_RENDERER_OPENGL ? "OpenGL" : "software"; }
+
+// The whole game through every level with the holds that pass them, then the quit. The game starts the
+// layer on OpenGL itself; on the software backend the layer is started first and the screens run on it.
+Presented PlayEveryLevel(bool reuse, int renderer) {
     tst::ResetScript();
     c2d2.reuseOff = !reuse;
     tst::GameDir dir;
@@ -67,16 +71,26 @@ Presented PlayEveryLevel(bool reuse) {
     tst::SetFrameLimit(20000);
     tst::StdoutCapture capture;
     capture.Start();
-    EXPECT_EQ(0, RunGame());
+    if (renderer == C2D2_RENDERER_OPENGL) {
+        EXPECT_EQ(0, RunGame());
+    } else {
+        // The dummy video driver presents without a window, so the long run costs only its drawing.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        EXPECT_TRUE(C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_SOFTWARE, "Corvane"));
+        EXPECT_EQ(0, RunGameScreens());
+        unsetenv("SDL_VIDEODRIVER");
+    }
     capture.Stop();
     c2d2.reuseOff = false;
     EXPECT_EQ("1\n1\n1\n1\n", tst::ReadFile("files/highscore.bsc")) << "every level was passed";
     return run;
 }
 
-TEST(FrameReuse, EveryFrameOfTheWholeGameIsTheFrameOfEveryDrawInTurn) {
-    Presented plain = PlayEveryLevel(false);
-    Presented reused = PlayEveryLevel(true);
+class FrameReuse : public ::testing::TestWithParam<int> {};
+
+TEST_P(FrameReuse, EveryFrameOfTheWholeGameIsTheFrameOfEveryDrawInTurn) {
+    Presented plain = PlayEveryLevel(false, GetParam());
+    Presented reused = PlayEveryLevel(true, GetParam());
     ASSERT_EQ(plain.fingerprints.size(), reused.fingerprints.size()) << "both runs present as many frames";
     size_t differing = 0, first = 0;
     for (size_t i = 0; i < plain.fingerprints.size(); i++) {
@@ -118,15 +132,15 @@ void DrawSceneFrame(Scene& scene, int f) {
     C2D2_ResetClip();
 }
 
-Presented RunScene(bool reuse, const tst::TempDir& dir) {
+Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir) {
     tst::ResetScript();
     c2d2.reuseOff = !reuse;
     Presented run;
     WatchFrames(run, true);
     tst::UseFakeClock(true);
     tst::InstallScript();
-    const bool started = C2D2_Init(320, 240, C2D2_SCREEN_WINDOW, C2D2_RENDERER_OPENGL, "reuse");
-    EXPECT_TRUE(started) << "the layer starts on OpenGL (reuse " << (reuse ? "on" : "off") << ")";
+    const bool started = C2D2_Init(320, 240, C2D2_SCREEN_WINDOW, renderer, "reuse");
+    EXPECT_TRUE(started) << "the layer starts on " << Name(renderer) << " (reuse " << (reuse ? "on" : "off") << ")";
     Scene scene;
     scene.blockFile = dir.Path() + "/block.png";
     scene.otherBlockFile = dir.Path() + "/other.png";
@@ -168,18 +182,22 @@ void WriteSceneFixtures(const tst::TempDir& dir) {
     ASSERT_TRUE(tst::WritePng(glyphs, dir.Path() + "/glyphs.png"));
 }
 
-TEST(FrameReuse, FramesThatDepartFromTheLastAreStillTheFramesOfEveryDrawInTurn) {
+TEST_P(FrameReuse, FramesThatDepartFromTheLastAreStillTheFramesOfEveryDrawInTurn) {
     tst::TempDir dir;
     WriteSceneFixtures(dir);
-    Presented plain = RunScene(false, dir);
-    Presented reused = RunScene(true, dir);
+    Presented plain = RunScene(false, GetParam(), dir);
+    Presented reused = RunScene(true, GetParam(), dir);
     ASSERT_EQ(60u, plain.images.size());
     ASSERT_EQ(60u, reused.images.size());
     for (size_t i = 0; i < plain.images.size(); i++)
-        ASSERT_TRUE(tst::ImagesMatch(reused.images[i], plain.images[i], 0, "reuse-frame-" + std::to_string(i + 1)))
+        ASSERT_TRUE(tst::ImagesMatch(reused.images[i], plain.images[i], 0,
+                                     std::string("reuse-") + Name(GetParam()) + "-frame-" + std::to_string(i + 1)))
             << "frame " << i + 1;
     EXPECT_EQ(0u, plain.reusedFrames);
     EXPECT_GT(reused.reusedFrames, 20u) << "the steady stretches are made from the picture";
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, FrameReuse, ::testing::Values(C2D2_RENDERER_OPENGL, C2D2_RENDERER_SOFTWARE),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(Name(info.param)); });
 
 }  // namespace

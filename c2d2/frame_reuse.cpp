@@ -1,0 +1,196 @@
+// Frame reuse, for both backends: the draws that repeat from frame to frame are drawn once into a picture
+// kept beside the screen, and each later frame starts from a copy of it and draws only what changed.
+//
+// A game redraws its whole screen every frame, and most of it (the background, the scenery, the labels)
+// is the same as in the last frame. Without a GPU every drawn pixel costs CPU time, while a copy of the
+// whole screen between surfaces of one layout is a plain memory copy. So each frame's clears and draws
+// are recorded. When a frame repeats a draw of the last frame at the same place in its sequence, and that
+// draw touches no pixel of any changed draw before it, the draw can be moved in front of the changed ones
+// without changing a pixel: alpha blending of draws that share no pixel does not depend on their order.
+// Those draws, from the frame's opening full-screen clear on, are kept as one picture. A frame that opens
+// with the same clear starts from the picture, skips the draws it holds and issues the others as they
+// come. A frame that turns out to differ (a kept draw missing, out of place, or overlapping a changed draw
+// before it) is drawn again from its recorded draws in their own order, so the presented pixels are always
+// those of issuing every draw in turn.
+#include <cstring>
+
+#include "c2d2_state.h"
+
+namespace {
+
+// A draw goes into the picture once it has been the same for this many frames: a draw that changes now
+// and then (an aim that moves a pixel every few frames) would otherwise spoil the picture again and again.
+const uint32_t STEADY_FRAMES = 8;
+
+bool SameDraw(const C2D2_Draw& a, const C2D2_Draw& b) {
+    if (a.kind != b.kind || a.clipped != b.clipped || a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ||
+        a.pixel != b.pixel)
+        return false;
+    if (a.clipped && (a.clipX != b.clipX || a.clipY != b.clipY || a.clipWidth != b.clipWidth ||
+                      a.clipHeight != b.clipHeight))
+        return false;
+    if (a.kind == C2D2_DRAW_CLEAR) return true;
+    if (a.id != b.id || a.generation != b.generation || a.frame != b.frame) return false;
+    for (int i = 0; i < 4; i++)
+        if (a.xs[i] != b.xs[i] || a.ys[i] != b.ys[i]) return false;
+    return true;
+}
+
+bool Disjoint(const C2D2_Draw& a, const C2D2_Draw& b) {
+    return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+}
+
+// How many screen pixels a draw's box covers.
+int64_t ScreenArea(const C2D2_Draw& draw) {
+    const int64_t left = draw.left < 0 ? 0 : draw.left, top = draw.top < 0 ? 0 : draw.top;
+    const int64_t right = draw.right > c2d2.screen->w ? c2d2.screen->w : draw.right;
+    const int64_t bottom = draw.bottom > c2d2.screen->h ? c2d2.screen->h : draw.bottom;
+    return right <= left || bottom <= top ? 0 : (right - left) * (bottom - top);
+}
+
+// A clear of the whole screen, the only draw a kept picture may start from.
+bool OpensFrame(const C2D2_Draw& draw) { return draw.kind == C2D2_DRAW_CLEAR && !draw.clipped; }
+
+C2D2_Draw* ThisFrame() { return c2d2.reuse.frames[c2d2.reuse.current]; }
+
+// Whether a draw of this frame touches no pixel of the draws already issued over the picture.
+bool ClearOfDiffering(const C2D2_Draw& draw) {
+    const C2D2_FrameReuse& reuse = c2d2.reuse;
+    for (uint32_t i = 0; i < reuse.differingCount; i++)
+        if (!Disjoint(draw, ThisFrame()[reuse.differing[i]])) return false;
+    return true;
+}
+
+// Leaves reuse for the rest of this frame: draws everything recorded so far again in its own order.
+void DrawFrameAgain() {
+    C2D2_FrameReuse& reuse = c2d2.reuse;
+    reuse.reusing = false;
+    for (uint32_t i = 0; i < reuse.counts[reuse.current]; i++) reuse.hooks.issue(ThisFrame()[i]);
+    reuse.hooks.restoreClip();
+}
+
+// Counts for each place in this frame's sequence how many frames in a row have had the same draw there.
+void CountUnchanged() {
+    C2D2_FrameReuse& reuse = c2d2.reuse;
+    const C2D2_Draw* now = ThisFrame();
+    const C2D2_Draw* last = reuse.frames[1 - reuse.current];
+    const uint32_t count = reuse.counts[reuse.current], lastCount = reuse.counts[1 - reuse.current];
+    for (uint32_t i = 0; i < count; i++) {
+        const bool same = i < lastCount && SameDraw(now[i], last[i]);
+        reuse.unchangedFor[i] = same ? reuse.unchangedFor[i] + 1 : 0;
+    }
+}
+
+// Whether a draw issued over the picture has just become steady, so a new picture would hold it too.
+bool SteadiedSincePicture() {
+    const C2D2_FrameReuse& reuse = c2d2.reuse;
+    const C2D2_Draw* now = ThisFrame();
+    for (uint32_t i = 0; i < reuse.differingCount; i++) {
+        const C2D2_Draw& draw = now[reuse.differing[i]];
+        if (reuse.unchangedFor[reuse.differing[i]] != STEADY_FRAMES || draw.kind == C2D2_DRAW_CLEAR ||
+            draw.clipped)
+            continue;
+        bool clear = true;
+        for (uint32_t j = 0; j < i && clear; j++) clear = Disjoint(draw, now[reuse.differing[j]]);
+        if (clear) return true;
+    }
+    return false;
+}
+
+// Makes a new picture from this frame when enough of it has not changed for a while, and draws the frame
+// again through it: the clear and the repeating draws, the copy, then the others in their order. True
+// when it made one.
+bool KeepRepeatingDraws() {
+    C2D2_FrameReuse& reuse = c2d2.reuse;
+    const C2D2_Draw* now = ThisFrame();
+    const uint32_t count = reuse.counts[reuse.current];
+    reuse.keptCount = 0;
+    if (count < 2 || !OpensFrame(now[0]) || reuse.unchangedFor[0] < STEADY_FRAMES) return false;
+    reuse.differingCount = 0;
+    int64_t keptArea = 0;
+    bool keep[C2D2_MAX_FRAME_DRAWS] = {true};
+    for (uint32_t i = 1; i < count; i++) {
+        const C2D2_Draw& draw = now[i];
+        keep[i] = draw.kind != C2D2_DRAW_CLEAR && !draw.clipped && reuse.unchangedFor[i] >= STEADY_FRAMES &&
+                  ClearOfDiffering(draw);
+        if (keep[i]) keptArea += ScreenArea(draw);
+        else reuse.differing[reuse.differingCount++] = i;
+    }
+    // Below a quarter of the screen the copy would save less than it costs.
+    if (keptArea * 4 < int64_t(c2d2.screen->w) * c2d2.screen->h) return false;
+    for (uint32_t i = 0; i < count; i++) {
+        if (!keep[i]) continue;
+        reuse.hooks.issue(now[i]);
+        reuse.kept[reuse.keptCount++] = now[i];
+    }
+    reuse.hooks.savePicture();
+    for (uint32_t i = 0; i < reuse.differingCount; i++) reuse.hooks.issue(now[reuse.differing[i]]);
+    reuse.hooks.restoreClip();
+    reuse.builds++;
+    return true;
+}
+
+}  // namespace
+
+bool C2D2_RecordDraw(const C2D2_Draw& draw) {
+    C2D2_FrameReuse& reuse = c2d2.reuse;
+    if (!reuse.available) return true;
+    uint32_t& count = reuse.counts[reuse.current];
+    if (reuse.overflow) return true;
+    if (count == C2D2_MAX_FRAME_DRAWS) {
+        // Too long to keep track of: drawn as it comes, and not kept.
+        if (reuse.reusing) DrawFrameAgain();
+        reuse.overflow = true;
+        return true;
+    }
+    const uint32_t index = count++;
+    ThisFrame()[index] = draw;
+    if (index == 0 && reuse.keptCount > 0 && SameDraw(draw, reuse.kept[0])) {
+        reuse.hooks.restorePicture();
+        reuse.reusing = true;
+        reuse.matched = 1;
+        reuse.differingCount = 0;
+        return false;
+    }
+    if (!reuse.reusing) return true;
+    const bool expected = reuse.matched < reuse.keptCount && SameDraw(draw, reuse.kept[reuse.matched]);
+    if (expected && ClearOfDiffering(draw)) {
+        reuse.matched++;
+        return false;
+    }
+    // A kept draw out of its place, or a clear over the picture: this frame is drawn in full instead.
+    if (expected || draw.kind == C2D2_DRAW_CLEAR) {
+        DrawFrameAgain();
+        return false;
+    }
+    reuse.differing[reuse.differingCount++] = index;
+    return true;
+}
+
+void C2D2_ResetReuse() {
+    std::memset(&c2d2.reuse, 0, sizeof c2d2.reuse);
+}
+
+void C2D2_EndFrame() {
+    C2D2_FrameReuse& reuse = c2d2.reuse;
+    if (!reuse.available) return;
+    const bool reused = reuse.reusing && reuse.matched == reuse.keptCount;
+    // Started from the picture but did not make all of its draws: the window is wrong until drawn again,
+    // either through a new picture or, when none is made, in the frame's own order.
+    const bool spoiled = reuse.reusing && !reused;
+    if (reuse.overflow) {
+        if (spoiled) DrawFrameAgain();
+        reuse.keptCount = 0;
+        std::memset(reuse.unchangedFor, 0, sizeof reuse.unchangedFor);
+    } else {
+        CountUnchanged();
+        if (reused) reuse.reusedFrames++;
+        const bool built = (!reused || SteadiedSincePicture()) && KeepRepeatingDraws();
+        if (spoiled && !built) DrawFrameAgain();
+    }
+    reuse.reusing = false;
+    reuse.current = 1 - reuse.current;
+    reuse.counts[reuse.current] = 0;
+    reuse.overflow = false;
+    reuse.differingCount = 0;
+}
