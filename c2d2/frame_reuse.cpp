@@ -81,20 +81,30 @@ void CountUnchanged() {
     }
 }
 
-// Whether a draw issued over the picture has just become steady, so a new picture would hold it too.
-bool SteadiedSincePicture() {
-    const C2D2_FrameReuse& reuse = c2d2.reuse;
+// Whether a new picture would now hold more than this one: a draw issued over the picture has just become
+// steady and touches no changed draw before it, or a steady draw that did touch one (a moving sprite that
+// passed over it) has been clear of them for a while and no other is still coming clear. Waiting for the
+// last of those keeps a sprite that uncovers draws one by one from making a new picture each frame.
+bool GrownSincePicture() {
+    C2D2_FrameReuse& reuse = c2d2.reuse;
     const C2D2_Draw* now = ThisFrame();
-    for (uint32_t i = 0; i < reuse.differingCount; i++) {
-        const C2D2_Draw& draw = now[reuse.differing[i]];
-        if (reuse.unchangedFor[reuse.differing[i]] != STEADY_FRAMES || draw.kind == C2D2_DRAW_CLEAR ||
-            draw.clipped)
+    bool fresh = false, settled = false, settling = false;
+    for (uint32_t i = 0, next = 0; i < reuse.counts[reuse.current]; i++) {
+        if (next == reuse.differingCount || reuse.differing[next] != i) {
+            reuse.clearFor[i] = 0;
             continue;
-        bool clear = true;
-        for (uint32_t j = 0; j < i && clear; j++) clear = Disjoint(draw, now[reuse.differing[j]]);
-        if (clear) return true;
+        }
+        const C2D2_Draw& draw = now[i];
+        bool clear = reuse.unchangedFor[i] >= STEADY_FRAMES && draw.kind != C2D2_DRAW_CLEAR && !draw.clipped;
+        for (uint32_t j = 0; j < next && clear; j++) clear = Disjoint(draw, now[reuse.differing[j]]);
+        next++;
+        reuse.clearFor[i] = clear ? reuse.clearFor[i] + 1 : 0;
+        if (!clear) continue;
+        if (reuse.unchangedFor[i] == STEADY_FRAMES) fresh = true;
+        else if (reuse.clearFor[i] == STEADY_FRAMES) settled = true;
+        else if (reuse.clearFor[i] < STEADY_FRAMES) settling = true;
     }
-    return false;
+    return fresh || (settled && !settling);
 }
 
 // Makes a new picture from this frame when enough of it has not changed for a while, and draws the frame
@@ -182,10 +192,12 @@ void C2D2_EndFrame() {
         if (spoiled) DrawFrameAgain();
         reuse.keptCount = 0;
         std::memset(reuse.unchangedFor, 0, sizeof reuse.unchangedFor);
+        std::memset(reuse.clearFor, 0, sizeof reuse.clearFor);
     } else {
         CountUnchanged();
         if (reused) reuse.reusedFrames++;
-        const bool built = (!reused || SteadiedSincePicture()) && KeepRepeatingDraws();
+        else std::memset(reuse.clearFor, 0, sizeof reuse.clearFor);
+        const bool built = (!reused || GrownSincePicture()) && KeepRepeatingDraws();
         if (spoiled && !built) DrawFrameAgain();
     }
     reuse.reusing = false;

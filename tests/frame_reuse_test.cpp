@@ -33,6 +33,8 @@ struct Presented {
     std::vector<uint64_t> fingerprints;
     std::vector<tst::Image> images;  // kept only when asked for
     uint64_t reusedFrames = 0;
+    uint64_t pictures = 0;      // pictures made
+    uint32_t pictureDraws = 0;  // draws the last picture holds
 };
 
 // Reads back every frame of a run (before it is presented) with frame reuse allowed or not.
@@ -42,6 +44,8 @@ void WatchFrames(Presented& run, bool keepImages) {
         run.fingerprints.push_back(Fingerprint(frame));
         if (keepImages) run.images.push_back(std::move(frame));
         run.reusedFrames = c2d2.reuse.reusedFrames;
+        run.pictures = c2d2.reuse.builds;
+        run.pictureDraws = c2d2.reuse.keptCount;
     });
 }
 
@@ -105,7 +109,7 @@ TEST_P(FrameReuse, EveryFrameOfTheWholeGameIsTheFrameOfEveryDrawInTurn) {
 
 // Draws of the scene below, frame by frame, on a 320x240 window.
 struct Scene {
-    unsigned background = 0, translucent = 0, block = 0, glyphs = 0;
+    unsigned background = 0, translucent = 0, block = 0, glyphs = 0, bar = 0;
     std::string blockFile, otherBlockFile;
 };
 
@@ -132,7 +136,16 @@ void DrawSceneFrame(Scene& scene, int f) {
     C2D2_ResetClip();
 }
 
-Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir) {
+// A translucent bar drawn under a row of six glyphs, on which the first picture is made, moves right and
+// uncovers them one by one, six frames apart, then leaves the screen.
+void DrawUncoveringFrame(Scene& scene, int f) {
+    C2D2_ClearScreen();
+    C2D2_DrawSprite(scene.background, 0, 0, 0);
+    C2D2_DrawSprite(scene.bar, 0, 90 + 4 * f, 100);
+    for (int k = 0; k < 6; k++) C2D2_DrawSprite(scene.glyphs, unsigned(k % 2), 100 + 24 * k, 110);
+}
+
+Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir, void (*drawFrame)(Scene&, int), int frames) {
     tst::ResetScript();
     c2d2.reuseOff = !reuse;
     Presented run;
@@ -148,9 +161,10 @@ Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir) {
     scene.translucent = C2D2_CarregaSPriteset((dir.Path() + "/translucent.png").c_str(), 0, 0);
     scene.block = C2D2_CarregaSPriteset(scene.blockFile.c_str(), 0, 0);
     scene.glyphs = C2D2_CarregaSPriteset((dir.Path() + "/glyphs.png").c_str(), 16, 16);
-    EXPECT_NE(0u, scene.background * scene.translucent * scene.block * scene.glyphs) << "fixtures load";
-    for (int f = 0; f < 60; f++) {
-        DrawSceneFrame(scene, f);
+    scene.bar = C2D2_CarregaSPriteset((dir.Path() + "/bar.png").c_str(), 0, 0);
+    EXPECT_NE(0u, scene.background * scene.translucent * scene.block * scene.glyphs * scene.bar) << "fixtures load";
+    for (int f = 0; f < frames; f++) {
+        drawFrame(scene, f);
         C2D2_Sync(60);
     }
     C2D2_Shutdown();
@@ -158,7 +172,8 @@ Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir) {
     return run;
 }
 
-// Writes the scene's images: an opaque gradient, a half-transparent disc, two blocks and two glyphs.
+// Writes the scenes' images: an opaque gradient, a half-transparent disc, two blocks, two glyphs and a
+// half-transparent bar.
 void WriteSceneFixtures(const tst::TempDir& dir) {
     tst::Image background = tst::MakeImage(320, 240);
     for (int y = 0; y < 240; y++)
@@ -180,21 +195,38 @@ void WriteSceneFixtures(const tst::TempDir& dir) {
     ASSERT_TRUE(tst::WritePng(block, dir.Path() + "/block.png"));
     ASSERT_TRUE(tst::WritePng(other, dir.Path() + "/other.png"));
     ASSERT_TRUE(tst::WritePng(glyphs, dir.Path() + "/glyphs.png"));
+    ASSERT_TRUE(tst::WritePng(tst::MakeImage(160, 40, 0x30c05090u), dir.Path() + "/bar.png"));
+}
+
+// Compares two runs of a scene frame by frame, exactly, saving both images of the first frame that differs.
+void ExpectSameFrames(const Presented& plain, const Presented& reused, size_t frames, const std::string& scene) {
+    ASSERT_EQ(frames, plain.images.size());
+    ASSERT_EQ(frames, reused.images.size());
+    for (size_t i = 0; i < plain.images.size(); i++)
+        ASSERT_TRUE(tst::ImagesMatch(reused.images[i], plain.images[i], 0,
+                                     scene + "-frame-" + std::to_string(i + 1)))
+            << "frame " << i + 1;
+    EXPECT_EQ(0u, plain.reusedFrames);
 }
 
 TEST_P(FrameReuse, FramesThatDepartFromTheLastAreStillTheFramesOfEveryDrawInTurn) {
     tst::TempDir dir;
     WriteSceneFixtures(dir);
-    Presented plain = RunScene(false, GetParam(), dir);
-    Presented reused = RunScene(true, GetParam(), dir);
-    ASSERT_EQ(60u, plain.images.size());
-    ASSERT_EQ(60u, reused.images.size());
-    for (size_t i = 0; i < plain.images.size(); i++)
-        ASSERT_TRUE(tst::ImagesMatch(reused.images[i], plain.images[i], 0,
-                                     std::string("reuse-") + Name(GetParam()) + "-frame-" + std::to_string(i + 1)))
-            << "frame " << i + 1;
-    EXPECT_EQ(0u, plain.reusedFrames);
+    Presented plain = RunScene(false, GetParam(), dir, DrawSceneFrame, 60);
+    Presented reused = RunScene(true, GetParam(), dir, DrawSceneFrame, 60);
+    ExpectSameFrames(plain, reused, 60, std::string("reuse-") + Name(GetParam()));
     EXPECT_GT(reused.reusedFrames, 20u) << "the steady stretches are made from the picture";
+}
+
+TEST_P(FrameReuse, DrawsUncoveredByAMovingSpriteJoinThePictureOnceAllAreClear) {
+    tst::TempDir dir;
+    WriteSceneFixtures(dir);
+    Presented plain = RunScene(false, GetParam(), dir, DrawUncoveringFrame, 70);
+    Presented reused = RunScene(true, GetParam(), dir, DrawUncoveringFrame, 70);
+    ExpectSameFrames(plain, reused, 70, std::string("uncover-") + Name(GetParam()));
+    EXPECT_EQ(8u, reused.pictureDraws) << "the last picture holds every draw but the moving bar";
+    EXPECT_EQ(2u, reused.pictures) << "one picture over the covered row, one once the last glyph is clear";
+    EXPECT_GT(reused.reusedFrames, 55u) << "frames made from the picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FrameReuse, ::testing::Values(C2D2_RENDERER_OPENGL, C2D2_RENDERER_SOFTWARE),
