@@ -302,14 +302,30 @@ void RemoveGameFolder(const std::string& dir) {
 
 // --- The machine's noise ------------------------------------------------------------------------------
 
-// Busy and total jiffies of all CPUs from /proc/stat.
-void CpuJiffies(double& busy, double& total) {
+// Jiffies of all CPUs from /proc/stat: busy (steal included), stolen by the hypervisor, and in all.
+struct Jiffies {
+    double busy = 0, steal = 0, total = 0;
+};
+
+Jiffies CpuJiffies() {
     std::ifstream stat("/proc/stat");
     std::string cpu;
     double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
     stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
-    total = user + nice + system + idle + iowait + irq + softirq + steal;
-    busy = total - idle - iowait;
+    Jiffies j;
+    j.total = user + nice + system + idle + iowait + irq + softirq + steal;
+    j.busy = j.total - idle - iowait;
+    j.steal = steal;
+    return j;
+}
+
+// How busy the machine was between two readings, and how much of its time the hypervisor took, in words.
+std::string MachineNoise(const Jiffies& before, const Jiffies& after, int cpus) {
+    const double total = after.total - before.total;
+    if (total <= 0) return "machine load unknown";
+    return bench::Format("machine %.0f %% busy over %d CPUs during the run, %.1f %% of all CPU time stolen by the "
+                         "hypervisor", 100 * (after.busy - before.busy) / total, cpus,
+                         100 * (after.steal - before.steal) / total);
 }
 
 std::string LoadAverage() {
@@ -425,7 +441,7 @@ bool ReportMemory(const std::string& backend) {
     return met;
 }
 
-bool ReportPacing(const std::string& backend, const std::vector<double>& late, double busyShare, int cpus,
+bool ReportPacing(const std::string& backend, const std::vector<double>& late, const std::string& noise,
                   const std::string& loadBefore, const std::string& loadAfter) {
     // Present 1 is the black frame of the display start-up, present 2 the first title frame.
     std::vector<double> intervals, presents;
@@ -458,11 +474,11 @@ bool ReportPacing(const std::string& backend, const std::vector<double>& late, d
                               "began %.3f ms apart on average, %.3f ms at the 99th percentile",
                               backend.c_str(), bench::Median(presents), bench::Percentile(presents, 99),
                               bench::Mean(starts), bench::Percentile(starts, 99)));
-    bench::Note(bench::Format("%s pacing: intervals %.3f..%.3f ms; machine %.0f %% busy over %d CPUs during the run; "
+    bench::Note(bench::Format("%s pacing: intervals %.3f..%.3f ms; %s; "
                               "load average %s before, %s after; 1 ms sleeps woke late by %.3f ms (median), "
                               "%.3f ms (p99), %.3f ms (max) over %zu sleeps",
                               backend.c_str(), bench::Percentile(intervals, 0), bench::Percentile(intervals, 100),
-                              100 * busyShare, cpus, loadBefore.c_str(), loadAfter.c_str(), bench::Median(late),
+                              noise.c_str(), loadBefore.c_str(), loadAfter.c_str(), bench::Median(late),
                               bench::Percentile(late, 99), bench::Percentile(late, 100), late.size()));
     return meanMet && p99Met;
 }
@@ -532,12 +548,9 @@ int main(int argc, char** argv) {
     run.lastWall = bench::WallMs();
 
     NoiseProbe probe;
-    double busyBefore = 0, totalBefore = 0, busyAfter = 0, totalAfter = 0;
     std::string loadBefore = LoadAverage();
-    if (run.pacing) {
-        probe.Start();
-        CpuJiffies(busyBefore, totalBefore);
-    }
+    if (run.pacing) probe.Start();
+    const Jiffies before = CpuJiffies();
     int result = 0;
     if (opengl) {
         result = RunGame();
@@ -546,11 +559,10 @@ int main(int argc, char** argv) {
     } else {
         result = -1;
     }
+    const Jiffies after = CpuJiffies();
     std::vector<double> late;
-    if (run.pacing) {
-        CpuJiffies(busyAfter, totalAfter);
-        late = probe.Stop();
-    }
+    if (run.pacing) late = probe.Stop();
+    const std::string noise = MachineNoise(before, after, int(std::thread::hardware_concurrency()));
     std::string loadAfter = LoadAverage();
     if (chdir("/") != 0) perror("chdir");
     RemoveGameFolder(dir);
@@ -562,9 +574,10 @@ int main(int argc, char** argv) {
 
     bool met = true;
     if (run.pacing) {
-        double busyShare = totalAfter > totalBefore ? (busyAfter - busyBefore) / (totalAfter - totalBefore) : 0;
-        met = ReportPacing(backend, late, busyShare, int(std::thread::hardware_concurrency()), loadBefore, loadAfter);
+        met = ReportPacing(backend, late, noise, loadBefore, loadAfter);
     } else {
+        bench::Note(backend + " frames: " + noise + "; load average " + loadBefore + " before, " + loadAfter +
+                    " after");
         met = ReportFrames(backend);
         met = ReportMemory(backend) && met;
     }

@@ -50,6 +50,7 @@ collect "pacing (software)" "$bench/game_bench" pacing software
 (cd "$game_dir" && collect "start-up" "$bench/startup_bench" "$bench/frame_marker.so" "$build/corvane" \
     "$bench/startup_baseline" 9)
 collect "frames (OpenGL)" "$bench/game_bench" frames opengl
+collect "bare memory (OpenGL)" "$bench/startup_baseline" bare
 collect "floor (OpenGL)" "$bench/game_bench" floor opengl
 collect "frames (software)" "$bench/game_bench" frames software
 collect "floor (software)" "$bench/game_bench" floor software

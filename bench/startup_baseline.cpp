@@ -1,14 +1,21 @@
 // The unavoidable part of the game's start-up: the same window, OpenGL context and audio device, the same
 // image and sound files decoded by SDL_image and the mixer, one presented frame, and nothing else.
 // Run from a folder holding the game's files/; bench/run.sh times it beside the game.
+// With the argument "bare" it decodes nothing: it presents one cleared frame and prints, as a row of the
+// benchmark table, the resident memory of the window, context and audio device alone.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "bench_table.h"
 #include "c2d2_state.h"
 
 // Every image the game loads at start-up, the font included.
@@ -19,7 +26,17 @@ static const char* const IMAGES[] = {
     "./files/fases3.jpg", "./files/fases4.jpg",
 };
 
-int main(int, char**) {
+// The peak resident memory of this process so far (VmHWM), in MiB; 0 when it cannot be read.
+static double PeakResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    const bool bare = argc > 1 && std::strcmp(argv[1], "bare") == 0;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return 1;
     // The same attributes the layer's OpenGL start-up sets.
     C2D2GL_SetContextAttributes();
@@ -27,6 +44,17 @@ int main(int, char**) {
     SDL_WM_SetCaption("Corvane", nullptr);
 
     bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) == 0;
+
+    if (bare) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapBuffers();
+        bench::InfoRow("peak resident memory, bare window, OpenGL context and audio",
+                       bench::Format("%.1f MiB", PeakResidentMiB()));
+        if (audio) Mix_CloseAudio();
+        SDL_Quit();
+        return 0;
+    }
 
     std::vector<SDL_Surface*> images;
     for (const char* name : IMAGES) {
