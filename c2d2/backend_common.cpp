@@ -120,4 +120,5 @@ void C2D2_ReleaseImageAndMasks(C2D2_Spriteset& slot) {
         slot.fileName[0] = '\0';
     }
     C2D2_FreeFrameBitmasks(slot);
+    C2D2_FreeVisibleBoxes(slot);
 }

@@ -15,6 +15,12 @@ struct C2D2_Bitmask {
     uint32_t* bits;
 };
 
+// The pixels of one frame that a draw can change, those whose alpha is not zero, bounded in the frame's
+// own coordinates: [left, right) x [top, bottom), empty when right <= left.
+struct C2D2_FrameBox {
+    int32_t left, top, right, bottom;
+};
+
 // One slot of the spriteset table.
 struct C2D2_Spriteset {
     uint32_t useCount;
@@ -32,6 +38,7 @@ struct C2D2_Spriteset {
     int32_t textureHeight;
     C2D2_Bitmask** masks;
     uint32_t generation;  // a number no earlier load had, so a reloaded slot never passes for its old image
+    C2D2_FrameBox* visible;  // each frame's box of pixels with alpha; null: every frame counts whole
 };
 
 // One slot of the font table; free exactly when glyphSpriteset is 0.
@@ -218,6 +225,14 @@ void C2D2_ResetReuse();
 bool C2D2_RecordDraw(const C2D2_Draw& draw);
 // Frame reuse: completes the frame before it is presented, keeping its repeating part.
 void C2D2_EndFrame();
+// Frame reuse: measures each frame's box of pixels whose 32-bit value has a bit of alphaMask set;
+// alphaMask 0, an image of another depth, or no memory leaves every frame counted whole.
+void C2D2_MeasureVisibleBoxes(C2D2_Spriteset& slot, uint32_t alphaMask);
+// Frame reuse: frees a slot's visible boxes.
+void C2D2_FreeVisibleBoxes(C2D2_Spriteset& slot);
+// Frame reuse: narrows a recorded sprite or effect draw's box to the pixels its frame's visible pixels can
+// reach; filtered draws (sampled between texels) may reach a pixel further.
+void C2D2_NarrowToVisible(C2D2_Draw& draw, bool filtered);
 // OpenGL frame reuse: prepares the picture's texture once the context is up; leaves reuse off when the
 // context cannot render to a texture.
 void C2D2GL_StartReuse();

@@ -12,7 +12,10 @@
 // come. A frame that turns out to differ (a kept draw missing, out of place, or overlapping a changed draw
 // before it) is drawn again from its recorded draws in their own order, so the presented pixels are always
 // those of issuing every draw in turn.
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <new>
 
 #include "c2d2_state.h"
 
@@ -36,8 +39,10 @@ bool SameDraw(const C2D2_Draw& a, const C2D2_Draw& b) {
     return true;
 }
 
+bool Empty(const C2D2_Draw& draw) { return draw.right <= draw.left || draw.bottom <= draw.top; }
+
 bool Disjoint(const C2D2_Draw& a, const C2D2_Draw& b) {
-    return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+    return Empty(a) || Empty(b) || a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
 }
 
 // How many screen pixels a draw's box covers.
@@ -205,4 +210,96 @@ void C2D2_EndFrame() {
     reuse.counts[reuse.current] = 0;
     reuse.overflow = false;
     reuse.differingCount = 0;
+}
+
+void C2D2_MeasureVisibleBoxes(C2D2_Spriteset& slot, uint32_t alphaMask) {
+    C2D2_FreeVisibleBoxes(slot);
+    const int count = slot.framesAcross * slot.framesDown;
+    if (alphaMask == 0 || count <= 0 || slot.image == nullptr || slot.image->format->BytesPerPixel != 4) return;
+    slot.visible = new (std::nothrow) C2D2_FrameBox[size_t(count)];
+    if (slot.visible == nullptr) return;
+    SDL_LockSurface(slot.image);
+    const uint8_t* pixels = static_cast<const uint8_t*>(slot.image->pixels);
+    for (int frame = 0; frame < count; frame++) {
+        const int x0 = (frame % slot.framesAcross) * slot.frameWidth;
+        const int y0 = (frame / slot.framesAcross) * slot.frameHeight;
+        C2D2_FrameBox box = {slot.frameWidth, slot.frameHeight, 0, 0};
+        for (int y = 0; y < slot.frameHeight; y++) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y0 + y) * slot.image->pitch) + x0;
+            // From the left for the first pixel with alpha, then from the right for the last: an opaque
+            // row costs two reads.
+            int first = 0;
+            while (first < slot.frameWidth && (row[first] & alphaMask) == 0) first++;
+            if (first == slot.frameWidth) continue;
+            int last = slot.frameWidth - 1;
+            while ((row[last] & alphaMask) == 0) last--;
+            if (first < box.left) box.left = first;
+            if (last + 1 > box.right) box.right = last + 1;
+            if (y < box.top) box.top = y;
+            box.bottom = y + 1;
+        }
+        slot.visible[frame] = box;
+    }
+    SDL_UnlockSurface(slot.image);
+}
+
+void C2D2_FreeVisibleBoxes(C2D2_Spriteset& slot) {
+    delete[] slot.visible;
+    slot.visible = nullptr;
+}
+
+void C2D2_NarrowToVisible(C2D2_Draw& draw, bool filtered) {
+    const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
+    if (slot.visible == nullptr || draw.frame >= uint32_t(slot.framesAcross * slot.framesDown)) return;
+    const C2D2_FrameBox& v = slot.visible[draw.frame];
+    int64_t left, top, right, bottom;
+    if (v.right <= v.left || v.bottom <= v.top) {
+        left = right = draw.left;
+        top = bottom = draw.top;
+    } else if (draw.kind == C2D2_DRAW_SPRITE) {
+        const int64_t margin = filtered ? 1 : 0;
+        left = int64_t(draw.xs[0]) + v.left - margin;
+        top = int64_t(draw.ys[0]) + v.top - margin;
+        right = int64_t(draw.xs[0]) + v.right + margin;
+        bottom = int64_t(draw.ys[0]) + v.bottom + margin;
+    } else {
+        // The visible box in the frame's unit square, a texel wider on each side: a filtered sample
+        // blends the texels next to it. Each triangle of the quad maps the square affinely, and the quad
+        // may be split along either diagonal, so the box bounds the corners under all four maps.
+        const double s0 = std::fmax(0.0, double(v.left - 1) / slot.frameWidth);
+        const double s1 = std::fmin(1.0, double(v.right + 1) / slot.frameWidth);
+        const double t0 = std::fmax(0.0, double(v.top - 1) / slot.frameHeight);
+        const double t1 = std::fmin(1.0, double(v.bottom + 1) / slot.frameHeight);
+        double px[4], py[4];
+        for (int i = 0; i < 4; i++) {
+            px[i] = draw.xs[i];
+            py[i] = draw.ys[i];
+        }
+        // Origin, s axis and t axis of the triangles (0,1,2), (0,2,3), (0,1,3) and (1,2,3).
+        const int maps[4][5] = {{0, 1, 0, 2, 1}, {0, 2, 3, 3, 0}, {0, 1, 0, 3, 0}, {-1, 2, 3, 2, 1}};
+        double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+        for (const int* m : maps) {
+            // Origin P0, or P1 + P3 - P2 for the triangle (1,2,3); axes S = P[m1] - P[m2], T = P[m3] - P[m4].
+            const double ox = m[0] == 0 ? px[0] : px[1] + px[3] - px[2];
+            const double oy = m[0] == 0 ? py[0] : py[1] + py[3] - py[2];
+            const double sx = px[m[1]] - px[m[2]], sy = py[m[1]] - py[m[2]];
+            const double tx = px[m[3]] - px[m[4]], ty = py[m[3]] - py[m[4]];
+            for (double s : {s0, s1})
+                for (double t : {t0, t1}) {
+                    const double x = ox + s * sx + t * tx, y = oy + s * sy + t * ty;
+                    minX = std::fmin(minX, x);
+                    maxX = std::fmax(maxX, x);
+                    minY = std::fmin(minY, y);
+                    maxY = std::fmax(maxY, y);
+                }
+        }
+        left = int64_t(std::floor(minX)) - 1;
+        top = int64_t(std::floor(minY)) - 1;
+        right = int64_t(std::ceil(maxX)) + 1;
+        bottom = int64_t(std::ceil(maxY)) + 1;
+    }
+    if (left > draw.left) draw.left = left;
+    if (top > draw.top) draw.top = top;
+    if (right < draw.right) draw.right = right;
+    if (bottom < draw.bottom) draw.bottom = bottom;
 }

@@ -121,6 +121,8 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     C2D2GL_KeyToTransparent(slot.image);
 
     if (!C2D2_BuildSlotMasks(slot, fileName)) return C2D2_FailLoad(slot);
+    // The texture's alpha is the top byte of each pixel, whatever masks the surface declares.
+    C2D2_MeasureVisibleBoxes(slot, 0xFF000000u);
     slot.useCount = 1;
 
     GLuint texture = 0;
@@ -188,7 +190,8 @@ void C2D2GL_IssueSpriteDraw(const C2D2_Draw& draw) {
 }
 
 // Records the draw of a frame onto four corners (bounded by the corners' box widened by a pixel on each
-// side) and issues it unless frame reuse already holds its picture.
+// side, narrowed to what the frame's visible pixels can reach) and issues it unless frame reuse already
+// holds its picture.
 static void DrawQuad(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g, uint8_t b,
                      uint8_t a, bool upright) {
     C2D2_Draw draw = C2D2GL_DrawWithClip(upright ? C2D2_DRAW_SPRITE : C2D2_DRAW_EFFECT);
@@ -216,6 +219,7 @@ static void DrawQuad(unsigned id, unsigned frame, const int xs[4], const int ys[
         draw.right++;
         draw.bottom++;
     }
+    C2D2_NarrowToVisible(draw, true);
     if (C2D2_RecordDraw(draw)) C2D2GL_IssueSpriteDraw(draw);
 }
 

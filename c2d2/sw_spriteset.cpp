@@ -81,6 +81,9 @@ unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     BlitOpaqueAsCopy(converted);
 
     if (!C2D2_BuildSlotMasks(slot, fileName)) return C2D2_FailLoad(slot);
+    // Only an alpha-blended blit leaves the pixels with alpha 0 alone; any other counts its frames whole.
+    const bool copied = (converted->flags & SDL_SRCALPHA) == 0 || (converted->flags & SDL_SRCCOLORKEY) != 0;
+    C2D2_MeasureVisibleBoxes(slot, copied ? 0 : converted->format->Amask);
     slot.useCount = 1;
     return id;
 }
@@ -121,6 +124,7 @@ bool C2D2SW_DrawSprite(unsigned id, unsigned frame, int x, int y) {
     draw.top = y;
     draw.right = int64_t(x) + slot.frameWidth;
     draw.bottom = int64_t(y) + slot.frameHeight;
+    C2D2_NarrowToVisible(draw, false);
     if (C2D2_RecordDraw(draw)) C2D2SW_BlitFrame(draw);
     return true;
 }

@@ -1,5 +1,6 @@
 // Frame reuse on both backends: every presented frame must be the same, pixel for pixel, as when every
 // draw is issued in turn, while most frames of a steady screen are actually made from the kept picture.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +34,8 @@ struct Presented {
     std::vector<uint64_t> fingerprints;
     std::vector<tst::Image> images;  // kept only when asked for
     uint64_t reusedFrames = 0;
-    uint64_t pictures = 0;      // pictures made
-    uint32_t pictureDraws = 0;  // draws the last picture holds
+    uint64_t pictures = 0;                   // pictures made
+    std::vector<uint32_t> pictureDraws;      // draws the picture holds after each frame
 };
 
 // Reads back every frame of a run (before it is presented) with frame reuse allowed or not.
@@ -45,7 +46,7 @@ void WatchFrames(Presented& run, bool keepImages) {
         if (keepImages) run.images.push_back(std::move(frame));
         run.reusedFrames = c2d2.reuse.reusedFrames;
         run.pictures = c2d2.reuse.builds;
-        run.pictureDraws = c2d2.reuse.keptCount;
+        run.pictureDraws.push_back(c2d2.reuse.keptCount);
     });
 }
 
@@ -109,7 +110,7 @@ TEST_P(FrameReuse, EveryFrameOfTheWholeGameIsTheFrameOfEveryDrawInTurn) {
 
 // Draws of the scene below, frame by frame, on a 320x240 window.
 struct Scene {
-    unsigned background = 0, translucent = 0, block = 0, glyphs = 0, bar = 0;
+    unsigned background = 0, translucent = 0, block = 0, glyphs = 0, bar = 0, corner = 0;
     std::string blockFile, otherBlockFile;
 };
 
@@ -145,6 +146,31 @@ void DrawUncoveringFrame(Scene& scene, int f) {
     for (int k = 0; k < 6; k++) C2D2_DrawSprite(scene.glyphs, unsigned(k % 2), 100 + 24 * k, 110);
 }
 
+// Two 24x24 frames whose only visible pixels are a 6x6 patch at their top-left corner each approach a block
+// drawn after them, one pixel a frame: one moving right (on OpenGL turned by -14 to 14 degrees, 7 more
+// each frame), one moving down. A frame's rectangle reaches its block well before its patch does, so the
+// blocks stay in the picture meanwhile only by the narrowed boxes; a box narrowed a pixel too far would
+// leave a block in the picture, drawn under the patch, in the frame where the patch reaches it.
+void DrawApproachFrame(Scene& scene, int f) {
+    C2D2_ClearScreen();
+    C2D2_DrawSprite(scene.background, 0, 0, 0);
+    const double cx = 80 + f, cy = 50, angle = (7 * (f % 5) - 14) * 3.14159265358979 / 180;
+    if (c2d2.screen->flags & SDL_OPENGL) {
+        int xs[4], ys[4];
+        const double cornerX[4] = {-12, 12, 12, -12}, cornerY[4] = {-12, -12, 12, 12};
+        for (int i = 0; i < 4; i++) {
+            xs[i] = int(std::lround(cx + cornerX[i] * std::cos(angle) - cornerY[i] * std::sin(angle)));
+            ys[i] = int(std::lround(cy + cornerX[i] * std::sin(angle) + cornerY[i] * std::cos(angle)));
+        }
+        C2D2_DrawSpriteEffect(scene.corner, 0, xs, ys, 255, 255, 255, 255);
+    } else {
+        C2D2_DrawSprite(scene.corner, 0, int(cx) - 12, int(cy) - 12);
+    }
+    C2D2_DrawSprite(scene.corner, 0, 48, 52 + f);
+    C2D2_DrawSprite(scene.block, 0, 110, 30);
+    C2D2_DrawSprite(scene.block, 0, 40, 100);
+}
+
 Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir, void (*drawFrame)(Scene&, int), int frames) {
     tst::ResetScript();
     c2d2.reuseOff = !reuse;
@@ -162,7 +188,9 @@ Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir, void (*dra
     scene.block = C2D2_CarregaSPriteset(scene.blockFile.c_str(), 0, 0);
     scene.glyphs = C2D2_CarregaSPriteset((dir.Path() + "/glyphs.png").c_str(), 16, 16);
     scene.bar = C2D2_CarregaSPriteset((dir.Path() + "/bar.png").c_str(), 0, 0);
-    EXPECT_NE(0u, scene.background * scene.translucent * scene.block * scene.glyphs * scene.bar) << "fixtures load";
+    scene.corner = C2D2_CarregaSPriteset((dir.Path() + "/corner.png").c_str(), 0, 0);
+    EXPECT_NE(0u, scene.background * scene.translucent * scene.block * scene.glyphs * scene.bar * scene.corner)
+        << "fixtures load";
     for (int f = 0; f < frames; f++) {
         drawFrame(scene, f);
         C2D2_Sync(60);
@@ -172,8 +200,8 @@ Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir, void (*dra
     return run;
 }
 
-// Writes the scenes' images: an opaque gradient, a half-transparent disc, two blocks, two glyphs and a
-// half-transparent bar.
+// Writes the scenes' images: an opaque gradient, a half-transparent disc, two blocks, two glyphs, a
+// half-transparent bar and a frame visible only in a corner.
 void WriteSceneFixtures(const tst::TempDir& dir) {
     tst::Image background = tst::MakeImage(320, 240);
     for (int y = 0; y < 240; y++)
@@ -196,37 +224,87 @@ void WriteSceneFixtures(const tst::TempDir& dir) {
     ASSERT_TRUE(tst::WritePng(other, dir.Path() + "/other.png"));
     ASSERT_TRUE(tst::WritePng(glyphs, dir.Path() + "/glyphs.png"));
     ASSERT_TRUE(tst::WritePng(tst::MakeImage(160, 40, 0x30c05090u), dir.Path() + "/bar.png"));
+    tst::Image corner = tst::MakeImage(24, 24);
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 6; x++) tst::SetPixel(corner, x, y, 0xe0ff40c0u);
+    ASSERT_TRUE(tst::WritePng(corner, dir.Path() + "/corner.png"));
 }
 
-// Compares two runs of a scene frame by frame, exactly, saving both images of the first frame that differs.
-void ExpectSameFrames(const Presented& plain, const Presented& reused, size_t frames, const std::string& scene) {
-    ASSERT_EQ(frames, plain.images.size());
-    ASSERT_EQ(frames, reused.images.size());
-    for (size_t i = 0; i < plain.images.size(); i++)
-        ASSERT_TRUE(tst::ImagesMatch(reused.images[i], plain.images[i], 0,
-                                     scene + "-frame-" + std::to_string(i + 1)))
-            << "frame " << i + 1;
-    EXPECT_EQ(0u, plain.reusedFrames);
+// Runs a scene without and then with frame reuse and compares the two frame by frame, exactly, saving both
+// images of the first frame that differs; returns the run with reuse.
+Presented ReusedAsPlain(int renderer, void (*drawFrame)(Scene&, int), int frames, const std::string& scene) {
+    tst::TempDir dir;
+    WriteSceneFixtures(dir);
+    Presented plain = RunScene(false, renderer, dir, drawFrame, frames);
+    Presented reused = RunScene(true, renderer, dir, drawFrame, frames);
+    EXPECT_EQ(size_t(frames), plain.images.size());
+    EXPECT_EQ(size_t(frames), reused.images.size());
+    for (size_t i = 0; i < plain.images.size() && i < reused.images.size(); i++) {
+        const std::string name = scene + "-" + Name(renderer) + "-frame-" + std::to_string(i + 1);
+        const ::testing::AssertionResult same = tst::ImagesMatch(reused.images[i], plain.images[i], 0, name);
+        if (!same) {
+            ADD_FAILURE() << "frame " << i + 1 << " differs from drawing every draw in turn: " << same.message();
+            break;
+        }
+    }
+    EXPECT_EQ(0u, plain.reusedFrames) << "without reuse no frame comes from the picture";
+    return reused;
 }
 
 TEST_P(FrameReuse, FramesThatDepartFromTheLastAreStillTheFramesOfEveryDrawInTurn) {
-    tst::TempDir dir;
-    WriteSceneFixtures(dir);
-    Presented plain = RunScene(false, GetParam(), dir, DrawSceneFrame, 60);
-    Presented reused = RunScene(true, GetParam(), dir, DrawSceneFrame, 60);
-    ExpectSameFrames(plain, reused, 60, std::string("reuse-") + Name(GetParam()));
+    Presented reused = ReusedAsPlain(GetParam(), DrawSceneFrame, 60, "reuse");
     EXPECT_GT(reused.reusedFrames, 20u) << "the steady stretches are made from the picture";
 }
 
 TEST_P(FrameReuse, DrawsUncoveredByAMovingSpriteJoinThePictureOnceAllAreClear) {
-    tst::TempDir dir;
-    WriteSceneFixtures(dir);
-    Presented plain = RunScene(false, GetParam(), dir, DrawUncoveringFrame, 70);
-    Presented reused = RunScene(true, GetParam(), dir, DrawUncoveringFrame, 70);
-    ExpectSameFrames(plain, reused, 70, std::string("uncover-") + Name(GetParam()));
-    EXPECT_EQ(8u, reused.pictureDraws) << "the last picture holds every draw but the moving bar";
+    Presented reused = ReusedAsPlain(GetParam(), DrawUncoveringFrame, 70, "uncover");
+    ASSERT_FALSE(reused.pictureDraws.empty());
+    EXPECT_EQ(8u, reused.pictureDraws.back()) << "the last picture holds every draw but the moving bar";
     EXPECT_EQ(2u, reused.pictures) << "one picture over the covered row, one once the last glyph is clear";
     EXPECT_GT(reused.reusedFrames, 55u) << "frames made from the picture";
+}
+
+TEST_P(FrameReuse, ASpriteNearADrawWithItsFrameButNotItsPixelsLeavesThatDrawInThePicture) {
+    Presented reused = ReusedAsPlain(GetParam(), DrawApproachFrame, 110, "approach");
+    // Frame 26: both rectangles overlap their blocks, neither patch has come within 4 pixels of them.
+    ASSERT_GE(reused.pictureDraws.size(), 26u);
+    EXPECT_EQ(4u, reused.pictureDraws[25]) << "the picture holds the clear, the background and both blocks";
+}
+
+// Each frame's measured box of visible pixels, on both backends: opaque magenta counts as transparent,
+// one faint pixel counts, and a frame without any is empty.
+TEST_P(FrameReuse, EachFramesBoxHoldsExactlyItsPixelsWithAlpha) {
+    tst::TempDir dir;
+    tst::Image image = tst::MakeImage(64, 16);
+    tst::SetPixel(image, 5, 5, 0xff00ffffu);  // frame 0: only opaque magenta
+    for (int y = 0; y < 16; y++)
+        for (int x = 16; x < 32; x++) tst::SetPixel(image, x, y, 0x808080ffu);  // frame 1: all opaque
+    tst::SetPixel(image, 47, 15, 0x10203001u);  // frame 2: one faint pixel in its last corner
+    tst::SetPixel(image, 48, 3, 0xffffffffu);   // frame 3: two pixels spanning [0, 10) x [0, 4)
+    tst::SetPixel(image, 57, 0, 0x00ff0080u);
+    ASSERT_TRUE(tst::WritePng(image, dir.Path() + "/frames.png"));
+    tst::ResetScript();
+    ASSERT_TRUE(C2D2_Init(320, 240, C2D2_SCREEN_WINDOW, GetParam(), "boxes"));
+    const unsigned id = C2D2_CarregaSPriteset((dir.Path() + "/frames.png").c_str(), 16, 16);
+    ASSERT_NE(0u, id);
+    const C2D2_FrameBox* boxes = c2d2.spritesets[id - 1].visible;
+    ASSERT_NE(nullptr, boxes) << "a 32-bit image with alpha has its boxes measured";
+    EXPECT_TRUE(boxes[0].right <= boxes[0].left || boxes[0].bottom <= boxes[0].top)
+        << "frame 0 is empty, got [" << boxes[0].left << ", " << boxes[0].right << ") x [" << boxes[0].top << ", "
+        << boxes[0].bottom << ")";
+    const struct {
+        int frame, left, top, right, bottom;
+    } expected[] = {{1, 0, 0, 16, 16}, {2, 15, 15, 16, 16}, {3, 0, 0, 10, 4}};
+    for (const auto& e : expected) {
+        const C2D2_FrameBox& got = boxes[e.frame];
+        EXPECT_TRUE(got.left == e.left && got.top == e.top && got.right == e.right && got.bottom == e.bottom)
+            << "frame " << e.frame << ": expected [" << e.left << ", " << e.right << ") x [" << e.top << ", "
+            << e.bottom << "), got [" << got.left << ", " << got.right << ") x [" << got.top << ", " << got.bottom
+            << ")";
+    }
+    C2D2_FreeSpriteset(id);
+    EXPECT_EQ(nullptr, c2d2.spritesets[id - 1].visible) << "freed with the slot";
+    C2D2_Shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FrameReuse, ::testing::Values(C2D2_RENDERER_OPENGL, C2D2_RENDERER_SOFTWARE),
