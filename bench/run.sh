@@ -12,7 +12,7 @@ if [[ "${CORVANE_BENCH_INSIDE:-}" != 1 ]]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=ON >/dev/null
     cmake --build "$build" -j "$(nproc)" >/dev/null
     export CORVANE_BENCH_INSIDE=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build"
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$build"
 fi
 
 # Both the game and the baseline open the audio device of the same driver, one that needs no sound card.

@@ -209,7 +209,7 @@ session() {
     chmod -R a-w "$prefix"
     local before
     before=$(snapshot)
-    xvfb-run -a -s "-screen 0 1024x768x24" "${runner[@]}" bash "$self" --session "$mount_mode" "$prefix" "$@" ||
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "${runner[@]}" bash "$self" --session "$mount_mode" "$prefix" "$@" ||
         failures=$((failures + 1))
     same "the install after a session" "$(snapshot)" "$before"
     chmod -R u+w "$prefix"

@@ -28,7 +28,7 @@ export SDL_AUDIODRIVER=dummy
 "$build/make_seeds" "$root/files" "$work/seeds" > /dev/null
 
 # The OpenGL targets draw on a virtual X server, with the software driver kept loaded (tools/sanitize.sh).
-gl=(xvfb-run -a -s "-screen 0 1024x768x24")
+gl=(xvfb-run -a -s "-screen 0 1024x768x24 -noreset")
 driver="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)"
 [[ -n "$driver" ]] && gl+=(env "LD_PRELOAD=$driver")
 

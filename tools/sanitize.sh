@@ -24,5 +24,5 @@ driver="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)"
 # The script tests (the only ones without a dot in their name) check packaging and installing, not the
 # code that the sanitizers look into, and the install test times its keys in real seconds; they run in
 # the ordinary build only.
-xvfb-run -a -s "-screen 0 1024x768x24" "${preload[@]}" \
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "${preload[@]}" \
     ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '^[^.]*$'

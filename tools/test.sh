@@ -6,7 +6,9 @@ bash "$root/tools/setup.sh" --tests
 build="$root/build"
 cmake -S "$root" -B "$build" > /dev/null
 cmake --build "$build" -j"$(nproc)"
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# -noreset: an X server resets when its last client leaves and drops connections meanwhile, so a test
+# that opened its window just then would find no display.
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 # The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for
 # a bounded time (seconds each), then a whole game run under valgrind memcheck.
 bash "$root/tools/sanitize.sh"

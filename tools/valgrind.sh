@@ -18,7 +18,7 @@ status=0
 # draws on the calling thread (LP_NUM_THREADS=0), which valgrind runs much faster than many threads,
 # and it stays loaded to the end (LD_PRELOAD), so that what it keeps is seen with its names.
 driver="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)"
-xvfb-run -a -s "-screen 0 1024x768x24" env SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0 ${driver:+LD_PRELOAD=$driver} \
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" env SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0 ${driver:+LD_PRELOAD=$driver} \
     valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --num-callers=50 \
     --smc-check=all-non-file --fullpath-after="$root/" --suppressions="$root/tests/valgrind.supp" \
     --log-file="$out/memcheck.%p.log" "$test" --gtest_filter='WholeRun.*' > "$out/test.log" 2>&1 || status=$?
