@@ -104,6 +104,13 @@ struct C2D2_Draw {
 enum { C2D2_DRAW_CLEAR = 1, C2D2_DRAW_SPRITE = 2, C2D2_DRAW_EFFECT = 3 };
 // The most draws of one frame that frame reuse keeps track of; a longer frame is simply drawn.
 enum { C2D2_MAX_FRAME_DRAWS = 1024 };
+// The most regions of one frame that frame reuse draws again; a frame that needs more is drawn in full.
+enum { C2D2_MAX_REPAIRS = 32 };
+
+// A rectangle of screen pixels: [left, right) x [top, bottom).
+struct C2D2_Box {
+    int64_t left, top, right, bottom;
+};
 
 // What frame reuse asks of a backend; each start-up that can keep a picture fills all four.
 struct C2D2_ReuseHooks {
@@ -136,6 +143,8 @@ struct C2D2_FrameReuse {
     uint32_t differingCount;
     uint32_t clearFor[C2D2_MAX_FRAME_DRAWS];      // frames in a row a steady draw over the picture touched no
                                                   // changed draw before it; 0 for the draws the picture holds
+    C2D2_Box repairs[C2D2_MAX_REPAIRS];  // where the picture is wrong for this frame: drawn again at its end
+    uint32_t repairCount;
     uint64_t reusedFrames, builds;  // frames presented from the picture, and pictures made
 };
 

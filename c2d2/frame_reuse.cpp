@@ -9,9 +9,11 @@
 // without changing a pixel: alpha blending of draws that share no pixel does not depend on their order.
 // Those draws, from the frame's opening full-screen clear on, are kept as one picture. A frame that opens
 // with the same clear starts from the picture, skips the draws it holds and issues the others as they
-// come. A frame that turns out to differ (a kept draw missing, out of place, or overlapping a changed draw
-// before it) is drawn again from its recorded draws in their own order, so the presented pixels are always
-// those of issuing every draw in turn.
+// come. Where the frame departs from the picture (a kept draw missing, or lying under a changed draw
+// issued before it), the picture's pixels are wrong only within that draw's box: at the end of the frame
+// those regions are drawn again from the frame's records, in their own order, each draw cut to the region.
+// A clear over the picture, or more such regions than are kept track of, has the frame drawn in full. So
+// the presented pixels are always those of issuing every draw in turn.
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -24,6 +26,9 @@ namespace {
 // A draw goes into the picture once it has been the same for this many frames: a draw that changes now
 // and then (an aim that moves a pixel every few frames) would otherwise spoil the picture again and again.
 const uint32_t STEADY_FRAMES = 8;
+// How far ahead among the kept draws a draw is looked for: further kept draws missing in a row are
+// repaired when the frame ends.
+const uint32_t LOOKAHEAD = 16;
 
 bool SameDraw(const C2D2_Draw& a, const C2D2_Draw& b) {
     if (a.kind != b.kind || a.clipped != b.clipped || a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ||
@@ -74,6 +79,79 @@ void DrawFrameAgain() {
     reuse.hooks.restoreClip();
 }
 
+// Notes a region of the screen where this frame's pixels must be drawn again; false when there are too
+// many.
+bool NeedRepair(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    C2D2_FrameReuse& reuse = c2d2.reuse;
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    if (right > c2d2.screen->w) right = c2d2.screen->w;
+    if (bottom > c2d2.screen->h) bottom = c2d2.screen->h;
+    if (right <= left || bottom <= top) return true;
+    if (reuse.repairCount == C2D2_MAX_REPAIRS) return false;
+    reuse.repairs[reuse.repairCount++] = {left, top, right, bottom};
+    return true;
+}
+
+// A kept draw this frame reached at its place: where it lies under a changed draw issued before it, the
+// picture has the two in the wrong order. False when that needs too many repairs.
+bool RepairUnder(const C2D2_Draw& kept) {
+    const C2D2_FrameReuse& reuse = c2d2.reuse;
+    for (uint32_t i = 0; i < reuse.differingCount; i++) {
+        const C2D2_Draw& over = ThisFrame()[reuse.differing[i]];
+        if (Disjoint(kept, over)) continue;
+        if (!NeedRepair(kept.left > over.left ? kept.left : over.left, kept.top > over.top ? kept.top : over.top,
+                        kept.right < over.right ? kept.right : over.right,
+                        kept.bottom < over.bottom ? kept.bottom : over.bottom))
+            return false;
+    }
+    return true;
+}
+
+// Kept draws this frame has passed over without making them: their pixels in the picture must go.
+bool RepairMissing(uint32_t from, uint32_t to) {
+    for (uint32_t k = from; k < to; k++) {
+        const C2D2_Draw& missing = c2d2.reuse.kept[k];
+        if (!Empty(missing) && !NeedRepair(missing.left, missing.top, missing.right, missing.bottom)) return false;
+    }
+    return true;
+}
+
+// Draws every repair region again from this frame's records in their order, each draw cut to the region.
+void Repair() {
+    const C2D2_FrameReuse& reuse = c2d2.reuse;
+    const C2D2_Draw* now = ThisFrame();
+    for (uint32_t r = 0; r < reuse.repairCount; r++) {
+        const C2D2_Box& region = reuse.repairs[r];
+        for (uint32_t i = 0; i < reuse.counts[reuse.current]; i++) {
+            C2D2_Draw within = now[i];
+            int64_t left = 0, top = 0, right = c2d2.screen->w, bottom = c2d2.screen->h;
+            if (within.clipped) {
+                left = within.clipX;
+                top = within.clipY;
+                right = left + within.clipWidth;
+                bottom = top + within.clipHeight;
+            }
+            if (within.left > left) left = within.left;
+            if (within.top > top) top = within.top;
+            if (within.right < right) right = within.right;
+            if (within.bottom < bottom) bottom = within.bottom;
+            if (region.left > left) left = region.left;
+            if (region.top > top) top = region.top;
+            if (region.right < right) right = region.right;
+            if (region.bottom < bottom) bottom = region.bottom;
+            if (right <= left || bottom <= top) continue;
+            within.clipped = true;
+            within.clipX = int32_t(left);
+            within.clipY = int32_t(top);
+            within.clipWidth = int32_t(right - left);
+            within.clipHeight = int32_t(bottom - top);
+            reuse.hooks.issue(within);
+        }
+    }
+    reuse.hooks.restoreClip();
+}
+
 // Counts for each place in this frame's sequence how many frames in a row have had the same draw there.
 void CountUnchanged() {
     C2D2_FrameReuse& reuse = c2d2.reuse;
@@ -86,14 +164,16 @@ void CountUnchanged() {
     }
 }
 
-// Whether a new picture would now hold more than this one: a draw issued over the picture has just become
-// steady and touches no changed draw before it, or a steady draw that did touch one (a moving sprite that
-// passed over it) has been clear of them for a while and no other is still coming clear. Waiting for the
-// last of those keeps a sprite that uncovers draws one by one from making a new picture each frame.
-bool GrownSincePicture() {
+// Whether a new picture is worth making now. Draws issued over the picture that have been steady, and
+// clear of the changed draws before them, for STEADY_FRAMES frames could join it, once no other is still
+// coming clear (a sprite that uncovers draws one by one would otherwise make a new picture each frame).
+// A new picture costs about a frame drawn in full, so it is made when they cover a sixty-fourth of the
+// screen, or when they are all that is left to draw.
+bool WorthNewPicture() {
     C2D2_FrameReuse& reuse = c2d2.reuse;
     const C2D2_Draw* now = ThisFrame();
-    bool fresh = false, settled = false, settling = false;
+    bool settling = false;
+    int64_t joining = 0, staying = 0;
     for (uint32_t i = 0, next = 0; i < reuse.counts[reuse.current]; i++) {
         if (next == reuse.differingCount || reuse.differing[next] != i) {
             reuse.clearFor[i] = 0;
@@ -104,12 +184,12 @@ bool GrownSincePicture() {
         for (uint32_t j = 0; j < next && clear; j++) clear = Disjoint(draw, now[reuse.differing[j]]);
         next++;
         reuse.clearFor[i] = clear ? reuse.clearFor[i] + 1 : 0;
-        if (!clear) continue;
-        if (reuse.unchangedFor[i] == STEADY_FRAMES) fresh = true;
-        else if (reuse.clearFor[i] == STEADY_FRAMES) settled = true;
+        if (!clear) staying += ScreenArea(draw);
         else if (reuse.clearFor[i] < STEADY_FRAMES) settling = true;
+        else joining += ScreenArea(draw);
     }
-    return fresh || (settled && !settling);
+    if (settling || joining == 0) return false;
+    return staying == 0 || joining * 64 >= int64_t(c2d2.screen->w) * c2d2.screen->h;
 }
 
 // Makes a new picture from this frame when enough of it has not changed for a while, and draws the frame
@@ -168,14 +248,18 @@ bool C2D2_RecordDraw(const C2D2_Draw& draw) {
         return false;
     }
     if (!reuse.reusing) return true;
-    const bool expected = reuse.matched < reuse.keptCount && SameDraw(draw, reuse.kept[reuse.matched]);
-    if (expected && ClearOfDiffering(draw)) {
-        reuse.matched++;
+    if (draw.kind == C2D2_DRAW_CLEAR) {
+        // A clear over the picture: this frame is drawn in full instead.
+        DrawFrameAgain();
         return false;
     }
-    // A kept draw out of its place, or a clear over the picture: this frame is drawn in full instead.
-    if (expected || draw.kind == C2D2_DRAW_CLEAR) {
-        DrawFrameAgain();
+    // The draw among the next kept ones; those it passes over are missing from this frame.
+    const uint32_t end = reuse.keptCount - reuse.matched > LOOKAHEAD ? reuse.matched + LOOKAHEAD : reuse.keptCount;
+    for (uint32_t k = reuse.matched; k < end; k++) {
+        if (!SameDraw(draw, reuse.kept[k])) continue;
+        const bool repairable = RepairMissing(reuse.matched, k) && RepairUnder(draw);
+        reuse.matched = k + 1;
+        if (!repairable) DrawFrameAgain();
         return false;
     }
     reuse.differing[reuse.differingCount++] = index;
@@ -189,27 +273,26 @@ void C2D2_ResetReuse() {
 void C2D2_EndFrame() {
     C2D2_FrameReuse& reuse = c2d2.reuse;
     if (!reuse.available) return;
-    const bool reused = reuse.reusing && reuse.matched == reuse.keptCount;
-    // Started from the picture but did not make all of its draws: the window is wrong until drawn again,
-    // either through a new picture or, when none is made, in the frame's own order.
-    const bool spoiled = reuse.reusing && !reused;
     if (reuse.overflow) {
-        if (spoiled) DrawFrameAgain();
         reuse.keptCount = 0;
         std::memset(reuse.unchangedFor, 0, sizeof reuse.unchangedFor);
         std::memset(reuse.clearFor, 0, sizeof reuse.clearFor);
     } else {
         CountUnchanged();
+        // Kept draws the frame never reached are missing from it too.
+        if (reuse.reusing && !RepairMissing(reuse.matched, reuse.keptCount)) DrawFrameAgain();
+        const bool reused = reuse.reusing;
         if (reused) reuse.reusedFrames++;
         else std::memset(reuse.clearFor, 0, sizeof reuse.clearFor);
-        const bool built = (!reused || GrownSincePicture()) && KeepRepeatingDraws();
-        if (spoiled && !built) DrawFrameAgain();
+        const bool built = (!reused || WorthNewPicture()) && KeepRepeatingDraws();
+        if (!built && reused) Repair();
     }
     reuse.reusing = false;
     reuse.current = 1 - reuse.current;
     reuse.counts[reuse.current] = 0;
     reuse.overflow = false;
     reuse.differingCount = 0;
+    reuse.repairCount = 0;
 }
 
 void C2D2_MeasureVisibleBoxes(C2D2_Spriteset& slot, uint32_t alphaMask) {

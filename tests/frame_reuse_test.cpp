@@ -137,13 +137,24 @@ void DrawSceneFrame(Scene& scene, int f) {
     C2D2_ResetClip();
 }
 
-// A translucent bar drawn under a row of six glyphs, on which the first picture is made, moves right and
+// A translucent bar drawn under a row of five blocks, on which the first picture is made, moves right and
 // uncovers them one by one, six frames apart, then leaves the screen.
 void DrawUncoveringFrame(Scene& scene, int f) {
     C2D2_ClearScreen();
     C2D2_DrawSprite(scene.background, 0, 0, 0);
-    C2D2_DrawSprite(scene.bar, 0, 90 + 4 * f, 100);
-    for (int k = 0; k < 6; k++) C2D2_DrawSprite(scene.glyphs, unsigned(k % 2), 100 + 24 * k, 110);
+    C2D2_DrawSprite(scene.bar, 0, 10 + 7 * f, 100);
+    for (int k = 0; k < 5; k++) C2D2_DrawSprite(scene.block, 0, 40 + 42 * k, 100);
+}
+
+// A translucent disc circles for ever while a glyph apart from it changes every frame until frame 20 and
+// then stays: too small a draw to pay for a new picture while the disc is drawn anyway.
+void DrawSmallSteadyFrame(Scene& scene, int f) {
+    C2D2_ClearScreen();
+    C2D2_DrawSprite(scene.background, 0, 0, 0);
+    const double angle = 10 * f * 3.14159265358979 / 180;
+    C2D2_DrawSprite(scene.translucent, 0, int(std::lround(136 + 40 * std::cos(angle))),
+                    int(std::lround(96 + 40 * std::sin(angle))));
+    C2D2_DrawSprite(scene.glyphs, f < 20 ? unsigned(f % 2) : 0u, 280, 200);
 }
 
 // Two 24x24 frames whose only visible pixels are a 6x6 patch at their top-left corner each approach a block
@@ -259,9 +270,15 @@ TEST_P(FrameReuse, FramesThatDepartFromTheLastAreStillTheFramesOfEveryDrawInTurn
 TEST_P(FrameReuse, DrawsUncoveredByAMovingSpriteJoinThePictureOnceAllAreClear) {
     Presented reused = ReusedAsPlain(GetParam(), DrawUncoveringFrame, 70, "uncover");
     ASSERT_FALSE(reused.pictureDraws.empty());
-    EXPECT_EQ(8u, reused.pictureDraws.back()) << "the last picture holds every draw but the moving bar";
-    EXPECT_EQ(2u, reused.pictures) << "one picture over the covered row, one once the last glyph is clear";
+    EXPECT_EQ(7u, reused.pictureDraws.back()) << "the last picture holds every draw but the moving bar";
+    EXPECT_EQ(2u, reused.pictures) << "one picture over the covered row, one once the last block is clear";
     EXPECT_GT(reused.reusedFrames, 55u) << "frames made from the picture";
+}
+
+TEST_P(FrameReuse, ASmallDrawThatBecomesSteadyBesideAMovingOneMakesNoNewPicture) {
+    Presented reused = ReusedAsPlain(GetParam(), DrawSmallSteadyFrame, 60, "small");
+    EXPECT_EQ(1u, reused.pictures) << "pictures made";
+    EXPECT_GT(reused.reusedFrames, 45u) << "frames made from the picture";
 }
 
 TEST_P(FrameReuse, ASpriteNearADrawWithItsFrameButNotItsPixelsLeavesThatDrawInThePicture) {
