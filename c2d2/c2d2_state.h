@@ -141,8 +141,8 @@ struct C2D2_FrameReuse {
     uint32_t matched;           // how many of kept[] this frame has matched so far
     uint32_t differing[C2D2_MAX_FRAME_DRAWS];     // this frame's draws (indices) drawn over the picture
     uint32_t differingCount;
-    uint32_t clearFor[C2D2_MAX_FRAME_DRAWS];      // frames in a row a steady draw over the picture touched no
-                                                  // changed draw before it; 0 for the draws the picture holds
+    uint32_t clearFor[C2D2_MAX_FRAME_DRAWS];      // frames in a row a draw over the picture touched no changed
+                                                  // draw before it; 0 for the draws the picture holds
     C2D2_Box repairs[C2D2_MAX_REPAIRS];  // where the picture is wrong for this frame: drawn again at its end
     uint32_t repairCount;
     uint64_t reusedFrames, builds;  // frames presented from the picture, and pictures made

@@ -164,12 +164,13 @@ void CountUnchanged() {
     }
 }
 
-// Whether a new picture is worth making now. Draws issued over the picture that have been steady, and
-// clear of the changed draws before them, for STEADY_FRAMES frames could join it, once no other is still
-// coming clear (a sprite that uncovers draws one by one would otherwise make a new picture each frame).
-// A new picture costs about a frame drawn in full, so it is made when they cover a sixty-fourth of the
-// screen, or when they are all that is left to draw.
-bool WorthNewPicture() {
+// Whether a new picture is worth making now; repairing is the area this frame must draw again. A new
+// picture costs about a frame drawn in full. It is made when the repairs cover a sixty-fourth of the
+// screen, or when draws issued over the picture that have been steady, and clear of the changed draws
+// before them, for STEADY_FRAMES frames could join it and cover that much, or are all that is left to
+// draw. It waits while any other is still coming clear: a sprite that uncovers draws one by one would
+// otherwise make a new picture each frame.
+bool WorthNewPicture(int64_t repairing) {
     C2D2_FrameReuse& reuse = c2d2.reuse;
     const C2D2_Draw* now = ThisFrame();
     bool settling = false;
@@ -180,16 +181,18 @@ bool WorthNewPicture() {
             continue;
         }
         const C2D2_Draw& draw = now[i];
-        bool clear = reuse.unchangedFor[i] >= STEADY_FRAMES && draw.kind != C2D2_DRAW_CLEAR && !draw.clipped;
+        bool clear = draw.kind != C2D2_DRAW_CLEAR && !draw.clipped;
         for (uint32_t j = 0; j < next && clear; j++) clear = Disjoint(draw, now[reuse.differing[j]]);
         next++;
         reuse.clearFor[i] = clear ? reuse.clearFor[i] + 1 : 0;
-        if (!clear) staying += ScreenArea(draw);
+        if (!clear || reuse.unchangedFor[i] < STEADY_FRAMES) staying += ScreenArea(draw);
         else if (reuse.clearFor[i] < STEADY_FRAMES) settling = true;
         else joining += ScreenArea(draw);
     }
+    const int64_t sixtyFourth = int64_t(c2d2.screen->w) * c2d2.screen->h / 64;
+    if (repairing >= sixtyFourth) return true;
     if (settling || joining == 0) return false;
-    return staying == 0 || joining * 64 >= int64_t(c2d2.screen->w) * c2d2.screen->h;
+    return staying == 0 || joining >= sixtyFourth;
 }
 
 // Makes a new picture from this frame when enough of it has not changed for a while, and draws the frame
@@ -284,7 +287,14 @@ void C2D2_EndFrame() {
         const bool reused = reuse.reusing;
         if (reused) reuse.reusedFrames++;
         else std::memset(reuse.clearFor, 0, sizeof reuse.clearFor);
-        const bool built = (!reused || WorthNewPicture()) && KeepRepeatingDraws();
+        // Repairs as large as the draws worth a new picture are better spent on one.
+        int64_t repairing = 0;
+        for (uint32_t r = 0; r < reuse.repairCount; r++) {
+            const C2D2_Box& region = reuse.repairs[r];
+            repairing += (region.right - region.left) * (region.bottom - region.top);
+        }
+        const bool worth = reused && WorthNewPicture(repairing);
+        const bool built = (!reused || worth) && KeepRepeatingDraws();
         if (!built && reused) Repair();
     }
     reuse.reusing = false;

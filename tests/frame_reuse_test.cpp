@@ -146,6 +146,14 @@ void DrawUncoveringFrame(Scene& scene, int f) {
     for (int k = 0; k < 5; k++) C2D2_DrawSprite(scene.block, 0, 40 + 42 * k, 100);
 }
 
+// A translucent disc moves right under a block drawn after it, two pixels a frame, across and past it.
+void DrawCrossingFrame(Scene& scene, int f) {
+    C2D2_ClearScreen();
+    C2D2_DrawSprite(scene.background, 0, 0, 0);
+    C2D2_DrawSprite(scene.translucent, 0, 60 + 2 * f, 100);
+    C2D2_DrawSprite(scene.block, 0, 150, 100);
+}
+
 // A translucent disc circles for ever while a glyph apart from it changes every frame until frame 20 and
 // then stays: too small a draw to pay for a new picture while the disc is drawn anyway.
 void DrawSmallSteadyFrame(Scene& scene, int f) {
@@ -273,6 +281,20 @@ TEST_P(FrameReuse, DrawsUncoveredByAMovingSpriteJoinThePictureOnceAllAreClear) {
     EXPECT_EQ(7u, reused.pictureDraws.back()) << "the last picture holds every draw but the moving bar";
     EXPECT_EQ(2u, reused.pictures) << "one picture over the covered row, one once the last block is clear";
     EXPECT_GT(reused.reusedFrames, 55u) << "frames made from the picture";
+}
+
+// The block is kept; while the disc's edge passes under it the frames repair the overlap, and once that
+// covers a sixty-fourth of the screen (about frame 41; the boxes differ by a pixel between the backends)
+// a new picture leaves the block out. When the disc has passed, the block joins again.
+TEST_P(FrameReuse, ARepairAsLargeAsANewPictureIsWorthMakesOne) {
+    Presented reused = ReusedAsPlain(GetParam(), DrawCrossingFrame, 90, "crossing");
+    EXPECT_EQ(3u, reused.pictures) << "pictures made";
+    ASSERT_EQ(90u, reused.pictureDraws.size());
+    EXPECT_EQ(3u, reused.pictureDraws[29]) << "frame 30, the overlap repaired: clear, background and block kept";
+    size_t left = 0;
+    while (left < reused.pictureDraws.size() && (left < 30 || reused.pictureDraws[left] != 2)) left++;
+    EXPECT_TRUE(left >= 37 && left <= 44) << "the first frame whose picture leaves the block out: " << left + 1;
+    EXPECT_EQ(3u, reused.pictureDraws.back()) << "once the disc has passed, the block is back in the picture";
 }
 
 TEST_P(FrameReuse, ASmallDrawThatBecomesSteadyBesideAMovingOneMakesNoNewPicture) {
