@@ -44,29 +44,38 @@ bool SameDraw(const C2D2_Draw& a, const C2D2_Draw& b) {
     return true;
 }
 
-bool Empty(const C2D2_Draw& draw) { return draw.right <= draw.left || draw.bottom <= draw.top; }
+C2D2_Box BoxOf(const C2D2_Draw& draw) { return {draw.left, draw.top, draw.right, draw.bottom}; }
+
+C2D2_Box ScreenBox() { return {0, 0, c2d2.screen->w, c2d2.screen->h}; }
+
+C2D2_Box Intersect(C2D2_Box a, const C2D2_Box& b) {
+    if (b.left > a.left) a.left = b.left;
+    if (b.top > a.top) a.top = b.top;
+    if (b.right < a.right) a.right = b.right;
+    if (b.bottom < a.bottom) a.bottom = b.bottom;
+    return a;
+}
+
+bool IsEmpty(const C2D2_Box& box) { return box.right <= box.left || box.bottom <= box.top; }
+
+int64_t Area(const C2D2_Box& box) { return IsEmpty(box) ? 0 : (box.right - box.left) * (box.bottom - box.top); }
 
 bool Disjoint(const C2D2_Draw& a, const C2D2_Draw& b) {
-    return Empty(a) || Empty(b) || a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+    return IsEmpty(BoxOf(a)) || IsEmpty(BoxOf(b)) || a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
 }
 
 // How many screen pixels a draw's box covers.
-int64_t ScreenArea(const C2D2_Draw& draw) {
-    const int64_t left = draw.left < 0 ? 0 : draw.left, top = draw.top < 0 ? 0 : draw.top;
-    const int64_t right = draw.right > c2d2.screen->w ? c2d2.screen->w : draw.right;
-    const int64_t bottom = draw.bottom > c2d2.screen->h ? c2d2.screen->h : draw.bottom;
-    return right <= left || bottom <= top ? 0 : (right - left) * (bottom - top);
-}
+int64_t ScreenArea(const C2D2_Draw& draw) { return Area(Intersect(BoxOf(draw), ScreenBox())); }
 
 // A clear of the whole screen, the only draw a kept picture may start from.
 bool OpensFrame(const C2D2_Draw& draw) { return draw.kind == C2D2_DRAW_CLEAR && !draw.clipped; }
 
 C2D2_Draw* ThisFrame() { return c2d2.reuse.frames[c2d2.reuse.current]; }
 
-// Whether a draw of this frame touches no pixel of the draws already issued over the picture.
-bool ClearOfDiffering(const C2D2_Draw& draw) {
+// Whether a draw of this frame touches no pixel of the first `before` draws issued over the picture.
+bool ClearOfDiffering(const C2D2_Draw& draw, uint32_t before) {
     const C2D2_FrameReuse& reuse = c2d2.reuse;
-    for (uint32_t i = 0; i < reuse.differingCount; i++)
+    for (uint32_t i = 0; i < before; i++)
         if (!Disjoint(draw, ThisFrame()[reuse.differing[i]])) return false;
     return true;
 }
@@ -81,15 +90,12 @@ void DrawFrameAgain() {
 
 // Notes a region of the screen where this frame's pixels must be drawn again; false when there are too
 // many.
-bool NeedRepair(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+bool NeedRepair(const C2D2_Box& box) {
     C2D2_FrameReuse& reuse = c2d2.reuse;
-    if (left < 0) left = 0;
-    if (top < 0) top = 0;
-    if (right > c2d2.screen->w) right = c2d2.screen->w;
-    if (bottom > c2d2.screen->h) bottom = c2d2.screen->h;
-    if (right <= left || bottom <= top) return true;
+    const C2D2_Box onScreen = Intersect(box, ScreenBox());
+    if (IsEmpty(onScreen)) return true;
     if (reuse.repairCount == C2D2_MAX_REPAIRS) return false;
-    reuse.repairs[reuse.repairCount++] = {left, top, right, bottom};
+    reuse.repairs[reuse.repairCount++] = onScreen;
     return true;
 }
 
@@ -99,21 +105,15 @@ bool RepairUnder(const C2D2_Draw& kept) {
     const C2D2_FrameReuse& reuse = c2d2.reuse;
     for (uint32_t i = 0; i < reuse.differingCount; i++) {
         const C2D2_Draw& over = ThisFrame()[reuse.differing[i]];
-        if (Disjoint(kept, over)) continue;
-        if (!NeedRepair(kept.left > over.left ? kept.left : over.left, kept.top > over.top ? kept.top : over.top,
-                        kept.right < over.right ? kept.right : over.right,
-                        kept.bottom < over.bottom ? kept.bottom : over.bottom))
-            return false;
+        if (!Disjoint(kept, over) && !NeedRepair(Intersect(BoxOf(kept), BoxOf(over)))) return false;
     }
     return true;
 }
 
 // Kept draws this frame has passed over without making them: their pixels in the picture must go.
 bool RepairMissing(uint32_t from, uint32_t to) {
-    for (uint32_t k = from; k < to; k++) {
-        const C2D2_Draw& missing = c2d2.reuse.kept[k];
-        if (!Empty(missing) && !NeedRepair(missing.left, missing.top, missing.right, missing.bottom)) return false;
-    }
+    for (uint32_t k = from; k < to; k++)
+        if (!NeedRepair(BoxOf(c2d2.reuse.kept[k]))) return false;
     return true;
 }
 
@@ -122,30 +122,19 @@ void Repair() {
     const C2D2_FrameReuse& reuse = c2d2.reuse;
     const C2D2_Draw* now = ThisFrame();
     for (uint32_t r = 0; r < reuse.repairCount; r++) {
-        const C2D2_Box& region = reuse.repairs[r];
         for (uint32_t i = 0; i < reuse.counts[reuse.current]; i++) {
             C2D2_Draw within = now[i];
-            int64_t left = 0, top = 0, right = c2d2.screen->w, bottom = c2d2.screen->h;
-            if (within.clipped) {
-                left = within.clipX;
-                top = within.clipY;
-                right = left + within.clipWidth;
-                bottom = top + within.clipHeight;
-            }
-            if (within.left > left) left = within.left;
-            if (within.top > top) top = within.top;
-            if (within.right < right) right = within.right;
-            if (within.bottom < bottom) bottom = within.bottom;
-            if (region.left > left) left = region.left;
-            if (region.top > top) top = region.top;
-            if (region.right < right) right = region.right;
-            if (region.bottom < bottom) bottom = region.bottom;
-            if (right <= left || bottom <= top) continue;
+            const C2D2_Box clip = within.clipped ? C2D2_Box{within.clipX, within.clipY,
+                                                            int64_t(within.clipX) + within.clipWidth,
+                                                            int64_t(within.clipY) + within.clipHeight}
+                                                 : ScreenBox();
+            const C2D2_Box cut = Intersect(Intersect(clip, BoxOf(within)), reuse.repairs[r]);
+            if (IsEmpty(cut)) continue;
             within.clipped = true;
-            within.clipX = int32_t(left);
-            within.clipY = int32_t(top);
-            within.clipWidth = int32_t(right - left);
-            within.clipHeight = int32_t(bottom - top);
+            within.clipX = int32_t(cut.left);
+            within.clipY = int32_t(cut.top);
+            within.clipWidth = int32_t(cut.right - cut.left);
+            within.clipHeight = int32_t(cut.bottom - cut.top);
             reuse.hooks.issue(within);
         }
     }
@@ -181,8 +170,7 @@ bool WorthNewPicture(int64_t repairing) {
             continue;
         }
         const C2D2_Draw& draw = now[i];
-        bool clear = draw.kind != C2D2_DRAW_CLEAR && !draw.clipped;
-        for (uint32_t j = 0; j < next && clear; j++) clear = Disjoint(draw, now[reuse.differing[j]]);
+        const bool clear = draw.kind != C2D2_DRAW_CLEAR && !draw.clipped && ClearOfDiffering(draw, next);
         next++;
         reuse.clearFor[i] = clear ? reuse.clearFor[i] + 1 : 0;
         if (!clear || reuse.unchangedFor[i] < STEADY_FRAMES) staying += ScreenArea(draw);
@@ -210,7 +198,7 @@ bool KeepRepeatingDraws() {
     for (uint32_t i = 1; i < count; i++) {
         const C2D2_Draw& draw = now[i];
         keep[i] = draw.kind != C2D2_DRAW_CLEAR && !draw.clipped && reuse.unchangedFor[i] >= STEADY_FRAMES &&
-                  ClearOfDiffering(draw);
+                  ClearOfDiffering(draw, reuse.differingCount);
         if (keep[i]) keptArea += ScreenArea(draw);
         else reuse.differing[reuse.differingCount++] = i;
     }
@@ -289,10 +277,7 @@ void C2D2_EndFrame() {
         else std::memset(reuse.clearFor, 0, sizeof reuse.clearFor);
         // Repairs as large as the draws worth a new picture are better spent on one.
         int64_t repairing = 0;
-        for (uint32_t r = 0; r < reuse.repairCount; r++) {
-            const C2D2_Box& region = reuse.repairs[r];
-            repairing += (region.right - region.left) * (region.bottom - region.top);
-        }
+        for (uint32_t r = 0; r < reuse.repairCount; r++) repairing += Area(reuse.repairs[r]);
         const bool worth = reused && WorthNewPicture(repairing);
         const bool built = (!reused || worth) && KeepRepeatingDraws();
         if (!built && reused) Repair();
@@ -345,16 +330,13 @@ void C2D2_NarrowToVisible(C2D2_Draw& draw, bool filtered) {
     const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
     if (slot.visible == nullptr || draw.frame >= uint32_t(slot.framesAcross * slot.framesDown)) return;
     const C2D2_FrameBox& v = slot.visible[draw.frame];
-    int64_t left, top, right, bottom;
+    C2D2_Box reach;
     if (v.right <= v.left || v.bottom <= v.top) {
-        left = right = draw.left;
-        top = bottom = draw.top;
+        reach = {draw.left, draw.top, draw.left, draw.top};
     } else if (draw.kind == C2D2_DRAW_SPRITE) {
         const int64_t margin = filtered ? 1 : 0;
-        left = int64_t(draw.xs[0]) + v.left - margin;
-        top = int64_t(draw.ys[0]) + v.top - margin;
-        right = int64_t(draw.xs[0]) + v.right + margin;
-        bottom = int64_t(draw.ys[0]) + v.bottom + margin;
+        reach = {int64_t(draw.xs[0]) + v.left - margin, int64_t(draw.ys[0]) + v.top - margin,
+                 int64_t(draw.xs[0]) + v.right + margin, int64_t(draw.ys[0]) + v.bottom + margin};
     } else {
         // The visible box in the frame's unit square, a texel wider on each side: a filtered sample
         // blends the texels next to it. Each triangle of the quad maps the square affinely, and the quad
@@ -386,13 +368,12 @@ void C2D2_NarrowToVisible(C2D2_Draw& draw, bool filtered) {
                     maxY = std::fmax(maxY, y);
                 }
         }
-        left = int64_t(std::floor(minX)) - 1;
-        top = int64_t(std::floor(minY)) - 1;
-        right = int64_t(std::ceil(maxX)) + 1;
-        bottom = int64_t(std::ceil(maxY)) + 1;
+        reach = {int64_t(std::floor(minX)) - 1, int64_t(std::floor(minY)) - 1, int64_t(std::ceil(maxX)) + 1,
+                 int64_t(std::ceil(maxY)) + 1};
     }
-    if (left > draw.left) draw.left = left;
-    if (top > draw.top) draw.top = top;
-    if (right < draw.right) draw.right = right;
-    if (bottom < draw.bottom) draw.bottom = bottom;
+    const C2D2_Box box = Intersect(BoxOf(draw), reach);
+    draw.left = box.left;
+    draw.top = box.top;
+    draw.right = box.right;
+    draw.bottom = box.bottom;
 }
