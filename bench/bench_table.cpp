@@ -15,11 +15,17 @@ static double ClockMs(clockid_t clock) {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-double WallMs() { return ClockMs(CLOCK_MONOTONIC); }
+double WallMs() {
+    return ClockMs(CLOCK_MONOTONIC);
+}
 
-double ProcessCpuMs() { return ClockMs(CLOCK_PROCESS_CPUTIME_ID); }
+double ProcessCpuMs() {
+    return ClockMs(CLOCK_PROCESS_CPUTIME_ID);
+}
 
-double ThreadCpuMs() { return ClockMs(CLOCK_THREAD_CPUTIME_ID); }
+double ThreadCpuMs() {
+    return ClockMs(CLOCK_THREAD_CPUTIME_ID);
+}
 
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
@@ -46,17 +52,19 @@ double Mean(const std::vector<double>& values) {
 
 static FILE* output = stdout;
 
-void UseOutput(FILE* out) { output = out; }
+void UseOutput(FILE* out) {
+    output = out;
+}
 
-void Row(const std::string& figure, const std::string& value, const std::string& against, const std::string& ratio,
-         const std::string& result) {
-    std::fprintf(output, "ROW\t%s\t%s\t%s\t%s\t%s\n", figure.c_str(), value.c_str(), against.c_str(), ratio.c_str(),
-                 result.c_str());
+void Row(const std::string& figure, const std::string& value, const std::string& against,
+         const std::string& ratio, const std::string& result) {
+    std::fprintf(output, "ROW\t%s\t%s\t%s\t%s\t%s\n", figure.c_str(), value.c_str(), against.c_str(),
+                 ratio.c_str(), result.c_str());
     std::fflush(output);
 }
 
-void Row(const std::string& figure, const std::string& value, const std::string& against, const std::string& ratio,
-         bool met) {
+void Row(const std::string& figure, const std::string& value, const std::string& against,
+         const std::string& ratio, bool met) {
     Row(figure, value, against, ratio, std::string(met ? "pass" : "FAIL"));
 }
 

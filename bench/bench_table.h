@@ -28,13 +28,13 @@ void UseOutput(FILE* out);
 // One row of the table: figure, value, what it is compared with, the ratio, and the result ("pass", "FAIL",
 // or "info" for a row without a target). Printed as a tab-separated line starting with "ROW"; bench/run.sh
 // gathers the rows of every program.
-void Row(const std::string& figure, const std::string& value, const std::string& against, const std::string& ratio,
-         const std::string& result);
+void Row(const std::string& figure, const std::string& value, const std::string& against,
+         const std::string& ratio, const std::string& result);
 // A row without a target: figure and value, result "info".
 void InfoRow(const std::string& figure, const std::string& value);
 // A row whose result is pass when met, else FAIL.
-void Row(const std::string& figure, const std::string& value, const std::string& against, const std::string& ratio,
-         bool met);
+void Row(const std::string& figure, const std::string& value, const std::string& against,
+         const std::string& ratio, bool met);
 // A note line under the table (machine, noise, where a figure came from), starting with "NOTE".
 void Note(const std::string& text);
 // printf into a std::string.

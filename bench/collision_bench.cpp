@@ -1,6 +1,7 @@
-// Times C2D2_SpritesCollide on the game's collision cases next to the per-pixel reference and prints the ratios.
-// Usage: collision_bench [FILES_DIR] [benchmark options]. The frames come from the game's images in FILES_DIR
-// (default: the checkout's files/); where those are missing, from stand-in frames of the same sizes and shapes.
+// Times C2D2_SpritesCollide on the game's collision cases next to the per-pixel reference and prints the
+// ratios. Usage: collision_bench [FILES_DIR] [benchmark options]. The frames come from the game's images in
+// FILES_DIR (default: the checkout's files/); where those are missing, from stand-in frames of the same sizes
+// and shapes.
 #include <benchmark/benchmark.h>
 
 #include <SDL_image.h>
@@ -40,7 +41,8 @@ void PutSurface(unsigned id, SDL_Surface* rgba, int frameWidth, int frameHeight)
 SDL_Surface* LoadRgba(const std::string& path) {
     SDL_Surface* image = IMG_Load(path.c_str());
     if (image == nullptr) return nullptr;
-    SDL_Surface* rgba = SDL_CreateRGBSurface(0, image->w, image->h, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
+    SDL_Surface* rgba =
+        SDL_CreateRGBSurface(0, image->w, image->h, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
     if (rgba != nullptr) {
         if (image->format->BytesPerPixel == 4) {
             for (int y = 0; y < image->h; y++)
@@ -55,7 +57,8 @@ SDL_Surface* LoadRgba(const std::string& path) {
 }
 
 // A slot of frames drawn by a rule, for the stand-ins and the sparse masks.
-void PutDrawn(unsigned id, int frameWidth, int frameHeight, int frames, const std::function<bool(int, int, int)>& solid) {
+void PutDrawn(unsigned id, int frameWidth, int frameHeight, int frames,
+              const std::function<bool(int, int, int)>& solid) {
     C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
     slot.frameWidth = frameWidth;
     slot.frameHeight = frameHeight;
@@ -64,14 +67,15 @@ void PutDrawn(unsigned id, int frameWidth, int frameHeight, int frames, const st
     slot.masks = C2D2_CreateFrameBitmasks(frameWidth, frameHeight, frameWidth * frames, frameHeight);
     for (int f = 0; f < frames; f++) {
         C2D2_Bitmask* mask = slot.masks[f];
-        for (int i = 0; i < mask->wordsPerRow * mask->height; i++) mask->bits[i] = 0xA5A5A5A5u;  // garbage spare bits
+        for (int i = 0; i < mask->wordsPerRow * mask->height; i++)
+            mask->bits[i] = 0xA5A5A5A5u;  // garbage spare bits
         for (int y = 0; y < frameHeight; y++)
             for (int x = 0; x < frameWidth; x++) C2D2_SetBitmaskBit(mask, x, y, solid(f, x, y));
     }
 }
 
-// The game's frames: imgArcher (96 x 96, frame 3 the arrow), imgPlatforms (32 x 32, frame 0) and imgTarget (32 x 64).
-// Returns a description of where they came from.
+// The game's frames: imgArcher (96 x 96, frame 3 the arrow), imgPlatforms (32 x 32, frame 0) and imgTarget
+// (32 x 64). Returns a description of where they came from.
 std::string PutGameFrames(const std::string& filesDir) {
     SDL_Surface* archer = LoadRgba(filesDir + "/corvane.png");
     SDL_Surface* platforms = LoadRgba(filesDir + "/plataformas.png");
@@ -92,7 +96,8 @@ std::string PutGameFrames(const std::string& filesDir) {
             return shaft || head || fletching;
         });
         // A platform end tile: solid earth under a rounded grassy top.
-        PutDrawn(PLATFORMS, 32, 32, 1, [](int, int x, int y) { return x + y >= 6 && !(y < 3 && x % 5 == 0); });
+        PutDrawn(PLATFORMS, 32, 32, 1,
+                 [](int, int x, int y) { return x + y >= 6 && !(y < 3 && x % 5 == 0); });
         // A round board on a post.
         PutDrawn(TARGET, 32, 64, 1, [](int, int x, int y) {
             int cx = 2 * x - 31, cy = 2 * y - 40;
@@ -130,7 +135,8 @@ std::vector<Placement> MeetingPlacements(unsigned other) {
     return all;
 }
 
-// The hit and the miss with the largest overlap rectangle: the arrow across the frame, the longest scan without a hit.
+// The hit and the miss with the largest overlap rectangle: the arrow across the frame, the longest scan
+// without a hit.
 void LargestHitAndMiss(unsigned other, Placement& hit, Placement& miss) {
     const C2D2_Spriteset& s = c2d2.spritesets[other - 1];
     long bestMiss = -1, bestHit = -1;
@@ -160,7 +166,8 @@ std::map<std::string, double> nanoseconds;
 void Time(benchmark::State& state, Collide collide, const Case* c) {
     int hits = 0;
     for (auto _ : state) {
-        for (const Placement& p : c->placements) hits += collide(c->first, c->frame1, 0, 0, c->second, 0, p.dx, p.dy);
+        for (const Placement& p : c->placements)
+            hits += collide(c->first, c->frame1, 0, 0, c->second, 0, p.dx, p.dy);
         benchmark::DoNotOptimize(hits);
     }
     state.counters["hits/iter"] = benchmark::Counter(double(hits) / double(state.iterations()));
@@ -169,7 +176,7 @@ void Time(benchmark::State& state, Collide collide, const Case* c) {
 // Console output as usual, keeping each benchmark's CPU time per iteration for the summary: the median
 // when the runs are repeated (--benchmark_repetitions), else the single run's.
 class Reporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const std::string& name = run.run_name.function_name;
@@ -185,7 +192,7 @@ public:
         for (const auto& median : medians) nanoseconds[median.first] = median.second;
     }
 
-private:
+  private:
     std::map<std::string, double> medians;
 };
 
@@ -225,19 +232,23 @@ int main(int argc, char** argv) {
                 return 2;
             }
     for (const Case& c : cases) {
-        benchmark::RegisterBenchmark(("ours/" + c.name).c_str(), Time, C2D2_SpritesCollide, &c)->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(("ours/" + c.name).c_str(), Time, C2D2_SpritesCollide, &c)
+            ->Unit(benchmark::kNanosecond);
         benchmark::RegisterBenchmark(("reference/" + c.name).c_str(), Time, ReferenceSpritesCollide, &c)
             ->Unit(benchmark::kNanosecond);
     }
     std::printf("Frames: %s\n", source.c_str());
-    std::printf("Placements (arrow at 0, 0): tile hit %d, %d; tile miss %d, %d; target hit %d, %d; target miss %d, %d\n",
-                tileHit.dx, tileHit.dy, tileMiss.dx, tileMiss.dy, targetHit.dx, targetHit.dy, targetMiss.dx,
-                targetMiss.dy);
+    std::printf(
+        "Placements (arrow at 0, 0): tile hit %d, %d; tile miss %d, %d; target hit %d, %d; target miss %d, "
+        "%d\n",
+        tileHit.dx, tileHit.dy, tileMiss.dx, tileMiss.dy, targetHit.dx, targetHit.dy, targetMiss.dx,
+        targetMiss.dy);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.Settle();
 
-    std::printf("\n%-40s %12s %12s %8s %8s  %s\n", "case", "ours ns", "per-pixel ns", "ratio", "target", "result");
+    std::printf("\n%-40s %12s %12s %8s %8s  %s\n", "case", "ours ns", "per-pixel ns", "ratio", "target",
+                "result");
     bool allMet = true;
     for (const Case& c : cases) {
         auto ours = nanoseconds.find("ours/" + c.name), reference = nanoseconds.find("reference/" + c.name);
@@ -245,8 +256,8 @@ int main(int argc, char** argv) {
         double ratio = reference->second / ours->second;
         bool met = c.target == 0 || ratio >= c.target;
         allMet = allMet && met;
-        std::printf("%-40s %12.1f %12.1f %8.1f %8s  %s\n", c.name.c_str(), ours->second, reference->second, ratio,
-                    c.target > 0 ? (std::to_string(int(c.target)) + "x").c_str() : "-",
+        std::printf("%-40s %12.1f %12.1f %8.1f %8s  %s\n", c.name.c_str(), ours->second, reference->second,
+                    ratio, c.target > 0 ? (std::to_string(int(c.target)) + "x").c_str() : "-",
                     c.target > 0 ? (met ? "met" : "MISSED") : "");
     }
     benchmark::Shutdown();

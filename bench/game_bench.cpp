@@ -1,10 +1,12 @@
 // Runs the whole game, scripted through every screen, and measures it. Two modes:
-//   game_bench frames opengl|software  fake clock (pauses and pacing waits cost nothing): the CPU and wall time
+//   game_bench frames opengl|software  fake clock (pauses and pacing waits cost nothing): the CPU and wall
+//   time
 //                                      of every aiming and flight frame of each level, and on OpenGL the peak
 //                                      resident memory of the run with where it goes;
 //   game_bench pacing opengl|software  real clock: the intervals between 600 presented title frames, with a
 //                                      measure of how busy the machine was meanwhile (CORVANE_BENCH_DUMP=FILE
-//                                      writes each interval, present length and present start spacing as CSV);
+//                                      writes each interval, present length and present start spacing as
+//                                      CSV);
 //   game_bench floor opengl|software   fake clock, no game: what presenting an empty frame, a cleared one and
 //                                      one with the full-screen background costs through the layer, the part
 //                                      of a level frame that any drawing of this scene pays on this renderer.
@@ -46,8 +48,8 @@ extern "C" int __real_SDL_Flip(SDL_Surface* screen);
 extern "C" int __real__Z8RunLeveli(int level);
 extern "C" void __real__Z14RunLevelSelectv(void);
 extern "C" bool __real__Z21C2D2_DrawSpriteEffectjjPKiS0_hhhh(unsigned id, unsigned frame, const int* xs,
-                                                               const int* ys, uint8_t r, uint8_t g, uint8_t b,
-                                                               uint8_t a);
+                                                             const int* ys, uint8_t r, uint8_t g, uint8_t b,
+                                                             uint8_t a);
 
 namespace {
 
@@ -112,11 +114,15 @@ void FramePresented(double presentStart) {
 
 }  // namespace
 
-extern "C" Uint32 __wrap_SDL_GetTicks(void) { return run.fakeClock ? run.fakeNow : __real_SDL_GetTicks(); }
+extern "C" Uint32 __wrap_SDL_GetTicks(void) {
+    return run.fakeClock ? run.fakeNow : __real_SDL_GetTicks();
+}
 
 extern "C" void __wrap_SDL_Delay(Uint32 ms) {
-    if (run.fakeClock) run.fakeNow += ms;
-    else __real_SDL_Delay(ms);
+    if (run.fakeClock)
+        run.fakeNow += ms;
+    else
+        __real_SDL_Delay(ms);
 }
 
 extern "C" void __wrap_SDL_GL_SwapBuffers(void) {
@@ -136,9 +142,13 @@ extern "C" int __wrap_SDL_Flip(SDL_Surface* screen) {
 
 namespace {
 
-void At(int sync, std::function<void()> action) { run.actions.emplace(sync, std::move(action)); }
+void At(int sync, std::function<void()> action) {
+    run.actions.emplace(sync, std::move(action));
+}
 
-void PushKey(SDLKey key, bool down) { tst::PushKeyEvent(key, down); }
+void PushKey(SDLKey key, bool down) {
+    tst::PushKeyEvent(key, down);
+}
 
 // A key held for exactly n passes from the pass after sync `from`; returns the first sync after the key-up.
 int Hold(int from, SDLKey key, int n) {
@@ -148,7 +158,9 @@ int Hold(int from, SDLKey key, int n) {
 }
 
 // One press, seen by the pass after sync `from`.
-int Tap(int from, SDLKey key) { return Hold(from, key, 1); }
+int Tap(int from, SDLKey key) {
+    return Hold(from, key, 1);
+}
 
 // The title menu with the cursor on play: down to the quit entry and confirm.
 void ScheduleQuit(int from) {
@@ -167,8 +179,10 @@ void ScheduleCreditsAndQuit(int from) {
 
 // On the level selection screen: the next level, or back to the title menu when all four are passed.
 void ScheduleNextLevel(int from) {
-    if (run.levelsPassed < 4) Tap(from, SDLKey(SDLK_1 + run.levelsPassed));
-    else Tap(from, SDLK_ESCAPE);
+    if (run.levelsPassed < 4)
+        Tap(from, SDLKey(SDLK_1 + run.levelsPassed));
+    else
+        Tap(from, SDLK_ESCAPE);
 }
 
 // Bytes the slot tables hold: image surfaces, textures, bitmasks and the effects' samples.
@@ -184,7 +198,8 @@ void TakeMemory() {
             int count = slot.framesAcross * slot.framesDown;
             masks += double(count) * sizeof(C2D2_Bitmask*);
             for (int i = 0; i < count; i++)
-                masks += sizeof(C2D2_Bitmask) + double(slot.masks[i]->wordsPerRow) * slot.masks[i]->height * 4;
+                masks +=
+                    sizeof(C2D2_Bitmask) + double(slot.masks[i]->wordsPerRow) * slot.masks[i]->height * 4;
         }
     }
     for (const CA2_EffectSlot& slot : ca2.effects)
@@ -258,8 +273,8 @@ extern "C" void __wrap__Z14RunLevelSelectv(void) {
 }
 
 extern "C" bool __wrap__Z21C2D2_DrawSpriteEffectjjPKiS0_hhhh(unsigned id, unsigned frame, const int* xs,
-                                                               const int* ys, uint8_t r, uint8_t g, uint8_t b,
-                                                               uint8_t a) {
+                                                             const int* ys, uint8_t r, uint8_t g, uint8_t b,
+                                                             uint8_t a) {
     if (run.screen == LEVEL && frame == 1) run.drewAim = true;
     if (run.screen == LEVEL && frame == 3) run.drewArrow = true;
     return __real__Z21C2D2_DrawSpriteEffectjjPKiS0_hhhh(id, frame, xs, ys, r, g, b, a);
@@ -280,7 +295,8 @@ std::string EnterGameFolder() {
         while (dirent* entry = readdir(d)) {
             std::string file = entry->d_name;
             if (file == "." || file == ".." || file == "highscore.bsc") continue;
-            if (symlink((assets + "/" + file).c_str(), (dir + "/files/" + file).c_str()) != 0) perror("symlink");
+            if (symlink((assets + "/" + file).c_str(), (dir + "/files/" + file).c_str()) != 0)
+                perror("symlink");
         }
         closedir(d);
     }
@@ -323,9 +339,10 @@ Jiffies CpuJiffies() {
 std::string MachineNoise(const Jiffies& before, const Jiffies& after, int cpus) {
     const double total = after.total - before.total;
     if (total <= 0) return "machine load unknown";
-    return bench::Format("machine %.0f %% busy over %d CPUs during the run, %.1f %% of all CPU time stolen by the "
-                         "hypervisor", 100 * (after.busy - before.busy) / total, cpus,
-                         100 * (after.steal - before.steal) / total);
+    return bench::Format(
+        "machine %.0f %% busy over %d CPUs during the run, %.1f %% of all CPU time stolen by the "
+        "hypervisor",
+        100 * (after.busy - before.busy) / total, cpus, 100 * (after.steal - before.steal) / total);
 }
 
 std::string LoadAverage() {
@@ -338,7 +355,7 @@ std::string LoadAverage() {
 // Sleeps 1 ms again and again on its own thread and keeps how late each wake-up came: the scheduler noise
 // the game's pacing sleeps meet at the same time.
 class NoiseProbe {
-public:
+  public:
     void Start() {
         worker_ = std::thread([this] {
             while (!stop_) {
@@ -355,7 +372,7 @@ public:
         return lateMs_;
     }
 
-private:
+  private:
     std::thread worker_;
     std::atomic<bool> stop_{false};
     std::vector<double> lateMs_;
@@ -404,15 +421,18 @@ bool ReportFrames(const std::string& backend) {
                 reused += f.reused;
                 rebuilt += f.rebuilt;
             }
-            std::string picture = backend == "OpenGL" ? bench::Format("; %zu made from the kept picture, %zu "
-                                                                      "made a new one", reused, rebuilt)
+            std::string picture = backend == "OpenGL" ? bench::Format(
+                                                            "; %zu made from the kept picture, %zu "
+                                                            "made a new one",
+                                                            reused, rebuilt)
                                                       : "";
-            bench::Note(bench::Format("%s %s level %d: CPU p95 %.3f ms, max %.3f ms; wall p95 %.3f ms, max %.3f ms%s",
-                                      backend.c_str(), flight ? "flight" : "aiming", level,
-                                      bench::Percentile(Column(frames, &Frame::processCpuMs), 95),
-                                      bench::Percentile(Column(frames, &Frame::processCpuMs), 100),
-                                      bench::Percentile(Column(frames, &Frame::wallMs), 95),
-                                      bench::Percentile(Column(frames, &Frame::wallMs), 100), picture.c_str()));
+            bench::Note(
+                bench::Format("%s %s level %d: CPU p95 %.3f ms, max %.3f ms; wall p95 %.3f ms, max %.3f ms%s",
+                              backend.c_str(), flight ? "flight" : "aiming", level,
+                              bench::Percentile(Column(frames, &Frame::processCpuMs), 95),
+                              bench::Percentile(Column(frames, &Frame::processCpuMs), 100),
+                              bench::Percentile(Column(frames, &Frame::wallMs), 95),
+                              bench::Percentile(Column(frames, &Frame::wallMs), 100), picture.c_str()));
         }
     }
     if (run.levelsPassed != 4) {
@@ -465,28 +485,32 @@ bool ReportPacing(const std::string& backend, const std::vector<double>& late, c
     double mean = bench::Mean(intervals), p99 = bench::Percentile(intervals, 99);
     bool meanMet = intervals.size() == size_t(PACING_FRAMES) && std::fabs(mean - BUDGET_MS) <= 0.5;
     bool p99Met = intervals.size() == size_t(PACING_FRAMES) && p99 < 18;
-    bench::Row(bench::Format("%s pacing, mean interval of %zu title frames", backend.c_str(), intervals.size()),
-               bench::Format("%.3f ms", mean), "16 ms; target within 0.5 ms", bench::Format("%.3fx", mean / 16),
-               meanMet);
-    bench::Row(bench::Format("%s pacing, 99th percentile interval", backend.c_str()), bench::Format("%.3f ms", p99),
-               "target < 18 ms", bench::Format("%.3fx", p99 / 16), p99Met);
-    bench::Note(bench::Format("%s pacing: the present call took %.3f ms (median), %.3f ms (p99); the present calls "
-                              "began %.3f ms apart on average, %.3f ms at the 99th percentile",
-                              backend.c_str(), bench::Median(presents), bench::Percentile(presents, 99),
-                              bench::Mean(starts), bench::Percentile(starts, 99)));
-    bench::Note(bench::Format("%s pacing: intervals %.3f..%.3f ms; %s; "
-                              "load average %s before, %s after; 1 ms sleeps woke late by %.3f ms (median), "
-                              "%.3f ms (p99), %.3f ms (max) over %zu sleeps",
-                              backend.c_str(), bench::Percentile(intervals, 0), bench::Percentile(intervals, 100),
-                              noise.c_str(), loadBefore.c_str(), loadAfter.c_str(), bench::Median(late),
-                              bench::Percentile(late, 99), bench::Percentile(late, 100), late.size()));
+    bench::Row(
+        bench::Format("%s pacing, mean interval of %zu title frames", backend.c_str(), intervals.size()),
+        bench::Format("%.3f ms", mean), "16 ms; target within 0.5 ms", bench::Format("%.3fx", mean / 16),
+        meanMet);
+    bench::Row(bench::Format("%s pacing, 99th percentile interval", backend.c_str()),
+               bench::Format("%.3f ms", p99), "target < 18 ms", bench::Format("%.3fx", p99 / 16), p99Met);
+    bench::Note(
+        bench::Format("%s pacing: the present call took %.3f ms (median), %.3f ms (p99); the present calls "
+                      "began %.3f ms apart on average, %.3f ms at the 99th percentile",
+                      backend.c_str(), bench::Median(presents), bench::Percentile(presents, 99),
+                      bench::Mean(starts), bench::Percentile(starts, 99)));
+    bench::Note(
+        bench::Format("%s pacing: intervals %.3f..%.3f ms; %s; "
+                      "load average %s before, %s after; 1 ms sleeps woke late by %.3f ms (median), "
+                      "%.3f ms (p99), %.3f ms (max) over %zu sleeps",
+                      backend.c_str(), bench::Percentile(intervals, 0), bench::Percentile(intervals, 100),
+                      noise.c_str(), loadBefore.c_str(), loadAfter.c_str(), bench::Median(late),
+                      bench::Percentile(late, 99), bench::Percentile(late, 100), late.size()));
     return meanMet && p99Met;
 }
 
 // Frames through the layer without the game: presents alone, cleared frames, and cleared frames with the
 // game's full-screen background, 200 of each; one info row each.
 bool MeasureFloor(const std::string& backend, bool opengl) {
-    if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, opengl ? C2D2_RENDERER_OPENGL : C2D2_RENDERER_SOFTWARE, "Corvane"))
+    if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, opengl ? C2D2_RENDERER_OPENGL : C2D2_RENDERER_SOFTWARE,
+                   "Corvane"))
         return false;
     unsigned background = C2D2_CarregaSPriteset("./files/fundo.jpg", 800, 640);
     const char* names[] = {"present only", "clear + present", "clear + background + present"};
@@ -498,14 +522,16 @@ bool MeasureFloor(const std::string& backend, bool opengl) {
             if (phase >= 2) C2D2_DrawSprite(background, 0, 0, 0);
             C2D2_Sync(60);
         }
-        // The first 20 of each kind warm the driver up (a renderer may compile its drawing code at first use).
+        // The first 20 of each kind warm the driver up (a renderer may compile its drawing code at first
+        // use).
         std::vector<Frame> frames(run.frames.begin() + long(first) + 20, run.frames.end());
         double cpu = bench::Median(Column(frames, &Frame::processCpuMs));
-        bench::Row(bench::Format("%s floor: %s (median of %zu)", backend.c_str(), names[phase], frames.size()),
-                   bench::Format("%.3f ms CPU (main thread %.3f, wall %.3f)", cpu,
-                                 bench::Median(Column(frames, &Frame::threadCpuMs)),
-                                 bench::Median(Column(frames, &Frame::wallMs))),
-                   "16 ms budget", bench::Format("%.1f %%", 100 * cpu / BUDGET_MS), std::string("info"));
+        bench::Row(
+            bench::Format("%s floor: %s (median of %zu)", backend.c_str(), names[phase], frames.size()),
+            bench::Format("%.3f ms CPU (main thread %.3f, wall %.3f)", cpu,
+                          bench::Median(Column(frames, &Frame::threadCpuMs)),
+                          bench::Median(Column(frames, &Frame::wallMs))),
+            "16 ms budget", bench::Format("%.1f %%", 100 * cpu / BUDGET_MS), std::string("info"));
     }
     C2D2_Shutdown();
     return true;

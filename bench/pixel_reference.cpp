@@ -18,8 +18,8 @@ const C2D2_Spriteset* Slot(unsigned id, unsigned frame) {
 
 }  // namespace
 
-bool ReferenceSpritesCollide(unsigned spriteset1, unsigned frame1, int x1, int y1,
-                             unsigned spriteset2, unsigned frame2, int x2, int y2) {
+bool ReferenceSpritesCollide(unsigned spriteset1, unsigned frame1, int x1, int y1, unsigned spriteset2,
+                             unsigned frame2, int x2, int y2) {
     if (spriteset1 == 0 || spriteset2 == 0) {
         puts("Tentou colidir com um sprite invalido (0)");
         return false;

@@ -20,10 +20,10 @@
 
 // Every image the game loads at start-up, the font included.
 static const char* const IMAGES[] = {
-    "./files/fundo.jpg",  "./files/corvane.png",    "./files/bloco.jpg",   "./files/plataformas.png",
-    "./files/fonte3.png", "./files/alvo.png",       "./files/pedra.jpg",   "./files/splash.jpg",
+    "./files/fundo.jpg",      "./files/corvane.png",  "./files/bloco.jpg",  "./files/plataformas.png",
+    "./files/fonte3.png",     "./files/alvo.png",     "./files/pedra.jpg",  "./files/splash.jpg",
     "./files/splashMenu.png", "./files/creditos.png", "./files/fases1.jpg", "./files/fases2.jpg",
-    "./files/fases3.jpg", "./files/fases4.jpg",
+    "./files/fases3.jpg",     "./files/fases4.jpg",
 };
 
 // The peak resident memory of this process so far (VmHWM), in MiB; 0 when it cannot be read.

@@ -27,9 +27,10 @@ struct Program {
     std::vector<double> peakMiB;  // peak resident memory of each run, up to the marked frame
 };
 
-// Runs the program once with the marker preloaded; the milliseconds from the spawn to the marked frame, or -1.
-// peakMiB receives the run's peak resident memory.
-double TimeOnce(const Program& program, const std::string& marker, const std::string& markFile, double& peakMiB) {
+// Runs the program once with the marker preloaded; the milliseconds from the spawn to the marked frame, or
+// -1. peakMiB receives the run's peak resident memory.
+double TimeOnce(const Program& program, const std::string& marker, const std::string& markFile,
+                double& peakMiB) {
     std::remove(markFile.c_str());
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; e++) env.push_back(*e);
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
                bench::Format("%.2fx", baselinePeak > 0 ? gamePeak / baselinePeak : 0), std::string("info"));
     bench::Note(bench::Format("start-up: game %.1f..%.1f ms, baseline %.1f..%.1f ms over %d rounds in turns",
                               bench::Percentile(game.ms, 0), bench::Percentile(game.ms, 100),
-                              bench::Percentile(baseline.ms, 0), bench::Percentile(baseline.ms, 100), rounds));
+                              bench::Percentile(baseline.ms, 0), bench::Percentile(baseline.ms, 100),
+                              rounds));
     return 0;
 }

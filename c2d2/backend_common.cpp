@@ -28,7 +28,9 @@ bool C2D2_CheckVideoMode(int width, int height, int screenMode, Uint32& flags) {
         puts("A aplicação requisitou um modo de vídeo em tela cheia.");
         flags |= SDL_FULLSCREEN;
     } else {
-        puts("A aplicação requisitou um modo de vídeo inválido. Por segurança, será utilizado um modo em janela.");
+        puts(
+            "A aplicação requisitou um modo de vídeo inválido. Por segurança, será utilizado um modo em "
+            "janela.");
     }
     puts("A Dazid2DLite vai verificar a disponibilidade do modo de vídeo requisitado.");
     if (SDL_VideoModeOK(width, height, 32, flags) == 0) {
@@ -85,7 +87,8 @@ C2D2_Spriteset* C2D2_BeginLoad(const char* fileName, unsigned& id) {
 }
 
 bool C2D2_BuildSlotMasks(C2D2_Spriteset& slot, const char* fileName) {
-    slot.masks = C2D2_CreateFrameBitmasks(slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight);
+    slot.masks =
+        C2D2_CreateFrameBitmasks(slot.frameWidth, slot.frameHeight, slot.imageWidth, slot.imageHeight);
     if (slot.masks == nullptr) {
         printf("Não conseguiu criar o vetor de bitmasks ao carregar os sprites do arquivo %s.\n", fileName);
         return false;

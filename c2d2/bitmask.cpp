@@ -9,18 +9,26 @@ static uint32_t PixelValue(const SDL_Surface* surface, int x, int y) {
     const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch +
                        x * surface->format->BytesPerPixel;
     switch (surface->format->BytesPerPixel) {
-        case 4: return *reinterpret_cast<const uint32_t*>(p);
-        case 3: return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        case 2: return *reinterpret_cast<const uint16_t*>(p);
-        default: return *p;
+        case 4:
+            return *reinterpret_cast<const uint32_t*>(p);
+        case 3:
+            return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        case 2:
+            return *reinterpret_cast<const uint16_t*>(p);
+        default:
+            return *p;
     }
 }
 
 // The transparency rule on a raw pixel value: the key colour's value, or alpha 0 in the top byte.
-static bool IsTransparentValue(uint32_t value, uint32_t key) { return value == key || (value & 0xFF000000u) == 0; }
+static bool IsTransparentValue(uint32_t value, uint32_t key) {
+    return value == key || (value & 0xFF000000u) == 0;
+}
 
 // The surface's key colour, opaque magenta, as a raw pixel value.
-static uint32_t KeyValue(SDL_Surface* surface) { return SDL_MapRGBA(surface->format, 255, 0, 255, 255); }
+static uint32_t KeyValue(SDL_Surface* surface) {
+    return SDL_MapRGBA(surface->format, 255, 0, 255, 255);
+}
 
 bool C2D2_IsTransparentPixel(SDL_Surface* surface, int x, int y) {
     if (surface == nullptr || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return false;
@@ -80,11 +88,12 @@ C2D2_Bitmask** C2D2_CreateFrameBitmasks(int frameWidth, int frameHeight, int ima
 
 // Fills a mask from the 32-bit pixels of the frame at (left, top), which lies inside the surface: 32 pixels
 // make one word, and the spare bits at the end of each row are cleared. Caller locks.
-static void FillMaskFromRows(const SDL_Surface* surface, int left, int top, uint32_t key, C2D2_Bitmask* mask) {
+static void FillMaskFromRows(const SDL_Surface* surface, int left, int top, uint32_t key,
+                             C2D2_Bitmask* mask) {
     for (int py = 0; py < mask->height; py++) {
-        const uint32_t* row =
-            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + (top + py) * surface->pitch) +
-            left;
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                                (top + py) * surface->pitch) +
+                              left;
         uint32_t* out = mask->bits + py * mask->wordsPerRow;
         for (int w = 0; w < mask->wordsPerRow; w++) {
             int first = w * 32;

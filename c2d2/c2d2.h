@@ -22,13 +22,46 @@ enum {
     C2D2_KEY_RIGHT = 2,
     C2D2_KEY_LEFT = 3,
     C2D2_KEY_ESCAPE = 4,
-    C2D2_KEY_F1 = 5, C2D2_KEY_F2, C2D2_KEY_F3, C2D2_KEY_F4,
-    C2D2_KEY_A = 9, C2D2_KEY_B, C2D2_KEY_C, C2D2_KEY_D, C2D2_KEY_E, C2D2_KEY_F, C2D2_KEY_G,
-    C2D2_KEY_H, C2D2_KEY_I, C2D2_KEY_J, C2D2_KEY_K, C2D2_KEY_L, C2D2_KEY_M, C2D2_KEY_N,
-    C2D2_KEY_O, C2D2_KEY_P, C2D2_KEY_Q, C2D2_KEY_R, C2D2_KEY_S, C2D2_KEY_T, C2D2_KEY_U,
-    C2D2_KEY_V, C2D2_KEY_W, C2D2_KEY_X, C2D2_KEY_Y, C2D2_KEY_Z,
-    C2D2_KEY_0 = 35, C2D2_KEY_1, C2D2_KEY_2, C2D2_KEY_3, C2D2_KEY_4, C2D2_KEY_5, C2D2_KEY_6,
-    C2D2_KEY_7, C2D2_KEY_8, C2D2_KEY_9,
+    C2D2_KEY_F1 = 5,
+    C2D2_KEY_F2,
+    C2D2_KEY_F3,
+    C2D2_KEY_F4,
+    C2D2_KEY_A = 9,
+    C2D2_KEY_B,
+    C2D2_KEY_C,
+    C2D2_KEY_D,
+    C2D2_KEY_E,
+    C2D2_KEY_F,
+    C2D2_KEY_G,
+    C2D2_KEY_H,
+    C2D2_KEY_I,
+    C2D2_KEY_J,
+    C2D2_KEY_K,
+    C2D2_KEY_L,
+    C2D2_KEY_M,
+    C2D2_KEY_N,
+    C2D2_KEY_O,
+    C2D2_KEY_P,
+    C2D2_KEY_Q,
+    C2D2_KEY_R,
+    C2D2_KEY_S,
+    C2D2_KEY_T,
+    C2D2_KEY_U,
+    C2D2_KEY_V,
+    C2D2_KEY_W,
+    C2D2_KEY_X,
+    C2D2_KEY_Y,
+    C2D2_KEY_Z,
+    C2D2_KEY_0 = 35,
+    C2D2_KEY_1,
+    C2D2_KEY_2,
+    C2D2_KEY_3,
+    C2D2_KEY_4,
+    C2D2_KEY_5,
+    C2D2_KEY_6,
+    C2D2_KEY_7,
+    C2D2_KEY_8,
+    C2D2_KEY_9,
     C2D2_KEY_ENTER = 45,
     C2D2_KEY_SPACE = 46,
     C2D2_KEY_LALT = 47,
@@ -83,8 +116,8 @@ void C2D2_ResetClip();
 unsigned C2D2_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight);
 void C2D2_FreeSpriteset(unsigned id);
 bool C2D2_DrawSprite(unsigned id, unsigned frame, int x, int y);
-bool C2D2_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4],
-                           uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+bool C2D2_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
+                           uint8_t g, uint8_t b, uint8_t a);
 
 // Id of the first loaded spriteset with exactly this file name, or 0.
 unsigned C2D2_FindSpriteset(const char* fileName);
@@ -92,12 +125,11 @@ unsigned C2D2_FindSpriteset(const char* fileName);
 // Whether two axis-aligned boxes meet; touching edges count.
 bool C2D2_BoxesCollide(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2);
 // Whether two spriteset frames drawn upright at the given positions share a solid pixel.
-bool C2D2_SpritesCollide(unsigned spriteset1, unsigned frame1, int x1, int y1,
-                         unsigned spriteset2, unsigned frame2, int x2, int y2);
+bool C2D2_SpritesCollide(unsigned spriteset1, unsigned frame1, int x1, int y1, unsigned spriteset2,
+                         unsigned frame2, int x2, int y2);
 // As C2D2_SpritesCollide, each sprite limited by its own box given as an offset and a size.
-bool C2D2_BoxedSpritesCollide(unsigned spriteset1, unsigned frame1, int x1, int y1,
-                              int boxX1, int boxY1, int boxW1, int boxH1,
-                              unsigned spriteset2, unsigned frame2, int x2, int y2,
+bool C2D2_BoxedSpritesCollide(unsigned spriteset1, unsigned frame1, int x1, int y1, int boxX1, int boxY1,
+                              int boxW1, int boxH1, unsigned spriteset2, unsigned frame2, int x2, int y2,
                               int boxX2, int boxY2, int boxW2, int boxH2);
 
 // Loads a 16 x 16 glyph-grid font image with glyphs of size x size pixels; returns its id or 0.

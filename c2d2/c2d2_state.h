@@ -72,8 +72,8 @@ struct C2D2_DisplayTable {
     // Draws one frame upright with its top-left corner at (x, y); false when nothing could be drawn.
     bool (*drawSprite)(unsigned id, unsigned frame, int x, int y);
     // Draws one frame stretched onto four corners with a tint; false when nothing could be drawn.
-    bool (*drawSpriteEffect)(unsigned id, unsigned frame, const int xs[4], const int ys[4],
-                             uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    bool (*drawSpriteEffect)(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
+                             uint8_t g, uint8_t b, uint8_t a);
 };
 
 // What the OpenGL state cache remembers of the last settings.
@@ -95,10 +95,10 @@ struct C2D2_Draw {
     bool clipped;
     uint32_t id, generation, frame;
     int32_t xs[4], ys[4];
-    uint8_t r, g, b, a;                  // the tint, or the clear colour
-    uint32_t pixel;                      // the software clear's colour in the screen's format
+    uint8_t r, g, b, a;  // the tint, or the clear colour
+    uint32_t pixel;      // the software clear's colour in the screen's format
     int32_t clipX, clipY, clipWidth, clipHeight;
-    int64_t left, top, right, bottom;    // every pixel the draw may touch lies in [left, right) x [top, bottom)
+    int64_t left, top, right, bottom;  // every pixel the draw may touch lies in [left, right) x [top, bottom)
 };
 
 enum { C2D2_DRAW_CLEAR = 1, C2D2_DRAW_SPRITE = 2, C2D2_DRAW_EFFECT = 3 };
@@ -126,23 +126,23 @@ struct C2D2_ReuseHooks {
 
 // Frame reuse: the picture of the draws that repeat from frame to frame, kept beside the screen.
 struct C2D2_FrameReuse {
-    bool available;             // the backend keeps a picture (hooks filled)
+    bool available;  // the backend keeps a picture (hooks filled)
     C2D2_ReuseHooks hooks;
     uint32_t texture, framebuffer;  // OpenGL: the picture's texture and the framebuffer it is attached to
     SDL_Surface* picture;           // software: the picture, in the screen's format
     C2D2_Draw frames[2][C2D2_MAX_FRAME_DRAWS];  // this frame's draws and the last frame's
     uint32_t counts[2];
-    uint32_t current;           // which of the two is this frame's
+    uint32_t current;                             // which of the two is this frame's
     uint32_t unchangedFor[C2D2_MAX_FRAME_DRAWS];  // frames in a row each place in the sequence kept its draw
-    bool overflow;              // this frame had more draws than are kept
-    C2D2_Draw kept[C2D2_MAX_FRAME_DRAWS];       // the draws whose picture is kept, in order
-    uint32_t keptCount;         // 0: the picture holds nothing
-    bool reusing;               // this frame began from the picture; draws matching kept[] are skipped
-    uint32_t matched;           // how many of kept[] this frame has matched so far
-    uint32_t differing[C2D2_MAX_FRAME_DRAWS];     // this frame's draws (indices) drawn over the picture
+    bool overflow;                                // this frame had more draws than are kept
+    C2D2_Draw kept[C2D2_MAX_FRAME_DRAWS];         // the draws whose picture is kept, in order
+    uint32_t keptCount;                           // 0: the picture holds nothing
+    bool reusing;      // this frame began from the picture; draws matching kept[] are skipped
+    uint32_t matched;  // how many of kept[] this frame has matched so far
+    uint32_t differing[C2D2_MAX_FRAME_DRAWS];  // this frame's draws (indices) drawn over the picture
     uint32_t differingCount;
-    uint32_t clearFor[C2D2_MAX_FRAME_DRAWS];      // frames in a row a draw over the picture touched no changed
-                                                  // draw before it; 0 for the draws the picture holds
+    uint32_t clearFor[C2D2_MAX_FRAME_DRAWS];  // frames in a row a draw over the picture touched no changed
+                                              // draw before it; 0 for the draws the picture holds
     C2D2_Box repairs[C2D2_MAX_REPAIRS];  // where the picture is wrong for this frame: drawn again at its end
     uint32_t repairCount;
     uint64_t reusedFrames, builds;  // frames presented from the picture, and pictures made

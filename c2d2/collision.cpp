@@ -24,7 +24,8 @@ bool HasFrame(const C2D2_Spriteset& slot, unsigned frame) {
     return count > 0 && uint64_t(frame) < uint64_t(count) && slot.masks[frame] != nullptr;
 }
 
-// Looks up both sprites: prints the message and gives false for id 0; false for a bad id, empty slot or frame.
+// Looks up both sprites: prints the message and gives false for id 0; false for a bad id, empty slot or
+// frame.
 bool LookUpSprites(unsigned id1, unsigned frame1, unsigned id2, unsigned frame2, const C2D2_Spriteset*& slot1,
                    const C2D2_Spriteset*& slot2) {
     if (id1 == 0 || id2 == 0) {
@@ -40,7 +41,8 @@ bool LookUpSprites(unsigned id1, unsigned frame1, unsigned id2, unsigned frame2,
 bool FramesCollide(const C2D2_Spriteset& slot1, unsigned frame1, int64_t x1, int64_t y1,
                    const C2D2_Spriteset& slot2, unsigned frame2, int64_t x2, int64_t y2) {
     int64_t dx = x2 - x1, dy = y2 - y1;
-    if (!SpansMeet(dx, slot1.frameWidth, slot2.frameWidth) || !SpansMeet(dy, slot1.frameHeight, slot2.frameHeight))
+    if (!SpansMeet(dx, slot1.frameWidth, slot2.frameWidth) ||
+        !SpansMeet(dy, slot1.frameHeight, slot2.frameHeight))
         return false;
     // Past the rectangle stage dx and dy lie between minus one frame size and the other, so they fit an int.
     return C2D2_BitmasksOverlap(slot1.masks[frame1], slot2.masks[frame2], int(dx), int(dy));
@@ -83,7 +85,8 @@ inline uint64_t WideWindow(const uint32_t* q, int shift) {
 
 // As ScanGroupColumn for two adjacent groups of full columns at once, 64 columns a row.
 template <bool Shifted>
-bool ScanGroupPairColumn(const uint32_t* p, int pStride, const uint32_t* q, int qStride, int shift, int rows) {
+bool ScanGroupPairColumn(const uint32_t* p, int pStride, const uint32_t* q, int qStride, int shift,
+                         int rows) {
     int i = 0;
     for (; i + 1 < rows; i += 2, p += 2 * pStride, q += 2 * qStride) {
         uint64_t shared = (Pair(p) & WideWindow<Shifted>(q, shift)) |
@@ -99,17 +102,16 @@ bool C2D2_BoxesCollide(int x1, int y1, int w1, int h1, int x2, int y2, int w2, i
     return SpansMeet(int64_t(x2) - x1, w1, w2) && SpansMeet(int64_t(y2) - y1, h1, h2);
 }
 
-bool C2D2_SpritesCollide(unsigned spriteset1, unsigned frame1, int x1, int y1,
-                         unsigned spriteset2, unsigned frame2, int x2, int y2) {
+bool C2D2_SpritesCollide(unsigned spriteset1, unsigned frame1, int x1, int y1, unsigned spriteset2,
+                         unsigned frame2, int x2, int y2) {
     const C2D2_Spriteset* slot1 = nullptr;
     const C2D2_Spriteset* slot2 = nullptr;
     if (!LookUpSprites(spriteset1, frame1, spriteset2, frame2, slot1, slot2)) return false;
     return FramesCollide(*slot1, frame1, x1, y1, *slot2, frame2, x2, y2);
 }
 
-bool C2D2_BoxedSpritesCollide(unsigned spriteset1, unsigned frame1, int x1, int y1,
-                              int boxX1, int boxY1, int boxW1, int boxH1,
-                              unsigned spriteset2, unsigned frame2, int x2, int y2,
+bool C2D2_BoxedSpritesCollide(unsigned spriteset1, unsigned frame1, int x1, int y1, int boxX1, int boxY1,
+                              int boxW1, int boxH1, unsigned spriteset2, unsigned frame2, int x2, int y2,
                               int boxX2, int boxY2, int boxW2, int boxH2) {
     int64_t bx1 = int64_t(x1) + boxX1, by1 = int64_t(y1) + boxY1;
     int64_t bx2 = int64_t(x2) + boxX2, by2 = int64_t(y2) + boxY2;
@@ -148,13 +150,16 @@ bool C2D2_BitmasksOverlap(const C2D2_Bitmask* maskA, const C2D2_Bitmask* maskB, 
     // the row ends never count and no word past the end of a row is read.
     int g = 0;
     for (; g + 1 < groups; g += 2) {
-        bool hit = shift == 0 ? ScanGroupPairColumn<false>(pWords + g, pStride, qWords + g, qStride, 0, rows)
-                              : ScanGroupPairColumn<true>(pWords + g, pStride, qWords + g, qStride, shift, rows);
+        bool hit = shift == 0
+                       ? ScanGroupPairColumn<false>(pWords + g, pStride, qWords + g, qStride, 0, rows)
+                       : ScanGroupPairColumn<true>(pWords + g, pStride, qWords + g, qStride, shift, rows);
         if (hit) return true;
     }
     if (g < groups) {
-        bool hit = shift == 0 ? ScanGroupColumn<false, false>(pWords + g, pStride, qWords + g, qStride, 0, ~0u, rows)
-                              : ScanGroupColumn<true, true>(pWords + g, pStride, qWords + g, qStride, shift, ~0u, rows);
+        bool hit =
+            shift == 0
+                ? ScanGroupColumn<false, false>(pWords + g, pStride, qWords + g, qStride, 0, ~0u, rows)
+                : ScanGroupColumn<true, true>(pWords + g, pStride, qWords + g, qStride, shift, ~0u, rows);
         if (hit) return true;
     }
     if (rest == 0) return false;
@@ -162,6 +167,7 @@ bool C2D2_BitmasksOverlap(const C2D2_Bitmask* maskA, const C2D2_Bitmask* maskB, 
     const uint32_t* pRest = pWords + groups;
     const uint32_t* qRest = qWords + groups;
     if (shift == 0) return ScanGroupColumn<false, false>(pRest, pStride, qRest, qStride, 0, keep, rows);
-    if (shift + rest > 32) return ScanGroupColumn<true, true>(pRest, pStride, qRest, qStride, shift, keep, rows);
+    if (shift + rest > 32)
+        return ScanGroupColumn<true, true>(pRest, pStride, qRest, qStride, shift, keep, rows);
     return ScanGroupColumn<true, false>(pRest, pStride, qRest, qStride, shift, keep, rows);
 }

@@ -1,4 +1,5 @@
-// Bitmap fonts: a 16 x 16 grid of glyph cells kept as a spriteset, measured once at load, drawn glyph by glyph.
+// Bitmap fonts: a 16 x 16 grid of glyph cells kept as a spriteset, measured once at load, drawn glyph by
+// glyph.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +34,9 @@ void InkColumns(const C2D2_Bitmask* mask, std::vector<uint32_t>& ink) {
 }
 
 // Whether column c (inside the cell) of the ored rows holds ink.
-bool ColumnHasInk(const std::vector<uint32_t>& ink, int c) { return (ink[size_t(c / 32)] & (0x80000000u >> (c % 32))) != 0; }
+bool ColumnHasInk(const std::vector<uint32_t>& ink, int c) {
+    return (ink[size_t(c / 32)] & (0x80000000u >> (c % 32))) != 0;
+}
 
 // Finds the left edge and advance of the glyph in a size x size cell from the ink of its columns.
 void MeasureGlyph(const std::vector<uint32_t>& ink, int size, int32_t& glyphLeft, int32_t& glyphAdvance) {
@@ -103,9 +106,10 @@ unsigned C2D2_LoadFont(const char* fileName, int size) {
     SDL_Surface* image = c2d2.spritesets[slot.glyphSpriteset - 1].image;
     int side = 16 * size;
     if (image == nullptr || image->w != side || image->h != side) {
-        printf("As dimensões da fonte são inválidas. utilize um arquivo de %ix%i pixels, com as fontes numa "
-               "matriz 16x16.\n",
-               side, side);
+        printf(
+            "As dimensões da fonte são inválidas. utilize um arquivo de %ix%i pixels, com as fontes numa "
+            "matriz 16x16.\n",
+            side, side);
         C2D2_FreeSpriteset(slot.glyphSpriteset);
         ClearFontSlot(slot);
         return 0;
@@ -121,8 +125,10 @@ unsigned C2D2_LoadFont(const char* fileName, int size) {
     if (cells != nullptr && !ownCells) C2D2_BuildFrameBitmasks(image, size, size, side, side, cells);
     std::vector<uint32_t> ink;
     for (int code = 0; code < 256; code++) {
-        if (cells != nullptr) InkColumns(cells[code], ink);
-        else ink.assign(size_t(size / 32 + 1), 0);
+        if (cells != nullptr)
+            InkColumns(cells[code], ink);
+        else
+            ink.assign(size_t(size / 32 + 1), 0);
         MeasureGlyph(ink, size, slot.glyphLeft[code], slot.glyphAdvance[code]);
     }
     if (cells != nullptr && !ownCells) {
@@ -143,7 +149,8 @@ bool C2D2_TextSize(unsigned font, const char* text, int* width, int* height) {
     if (slot == nullptr || slot->glyphSpriteset == 0 || text == nullptr) return false;
     if (height != nullptr) *height = slot->glyphSize;
     int64_t sum = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0 && sum < INT_MAX; p++) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0 && sum < INT_MAX;
+         p++) {
         sum += slot->glyphAdvance[*p];
     }
     if (width != nullptr) *width = sum < INT_MAX ? static_cast<int>(sum) : INT_MAX;

@@ -44,9 +44,13 @@ bool SameDraw(const C2D2_Draw& a, const C2D2_Draw& b) {
     return true;
 }
 
-C2D2_Box BoxOf(const C2D2_Draw& draw) { return {draw.left, draw.top, draw.right, draw.bottom}; }
+C2D2_Box BoxOf(const C2D2_Draw& draw) {
+    return {draw.left, draw.top, draw.right, draw.bottom};
+}
 
-C2D2_Box ScreenBox() { return {0, 0, c2d2.screen->w, c2d2.screen->h}; }
+C2D2_Box ScreenBox() {
+    return {0, 0, c2d2.screen->w, c2d2.screen->h};
+}
 
 C2D2_Box Intersect(C2D2_Box a, const C2D2_Box& b) {
     if (b.left > a.left) a.left = b.left;
@@ -56,21 +60,32 @@ C2D2_Box Intersect(C2D2_Box a, const C2D2_Box& b) {
     return a;
 }
 
-bool IsEmpty(const C2D2_Box& box) { return box.right <= box.left || box.bottom <= box.top; }
+bool IsEmpty(const C2D2_Box& box) {
+    return box.right <= box.left || box.bottom <= box.top;
+}
 
-int64_t Area(const C2D2_Box& box) { return IsEmpty(box) ? 0 : (box.right - box.left) * (box.bottom - box.top); }
+int64_t Area(const C2D2_Box& box) {
+    return IsEmpty(box) ? 0 : (box.right - box.left) * (box.bottom - box.top);
+}
 
 bool Disjoint(const C2D2_Draw& a, const C2D2_Draw& b) {
-    return IsEmpty(BoxOf(a)) || IsEmpty(BoxOf(b)) || a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+    return IsEmpty(BoxOf(a)) || IsEmpty(BoxOf(b)) || a.right <= b.left || b.right <= a.left ||
+           a.bottom <= b.top || b.bottom <= a.top;
 }
 
 // How many screen pixels a draw's box covers.
-int64_t ScreenArea(const C2D2_Draw& draw) { return Area(Intersect(BoxOf(draw), ScreenBox())); }
+int64_t ScreenArea(const C2D2_Draw& draw) {
+    return Area(Intersect(BoxOf(draw), ScreenBox()));
+}
 
 // A clear of the whole screen, the only draw a kept picture may start from.
-bool OpensFrame(const C2D2_Draw& draw) { return draw.kind == C2D2_DRAW_CLEAR && !draw.clipped; }
+bool OpensFrame(const C2D2_Draw& draw) {
+    return draw.kind == C2D2_DRAW_CLEAR && !draw.clipped;
+}
 
-C2D2_Draw* ThisFrame() { return c2d2.reuse.frames[c2d2.reuse.current]; }
+C2D2_Draw* ThisFrame() {
+    return c2d2.reuse.frames[c2d2.reuse.current];
+}
 
 // Whether a draw of this frame touches no pixel of the first `before` draws issued over the picture.
 bool ClearOfDiffering(const C2D2_Draw& draw, uint32_t before) {
@@ -173,9 +188,12 @@ bool WorthNewPicture(int64_t repairing) {
         const bool clear = draw.kind != C2D2_DRAW_CLEAR && !draw.clipped && ClearOfDiffering(draw, next);
         next++;
         reuse.clearFor[i] = clear ? reuse.clearFor[i] + 1 : 0;
-        if (!clear || reuse.unchangedFor[i] < STEADY_FRAMES) staying += ScreenArea(draw);
-        else if (reuse.clearFor[i] < STEADY_FRAMES) settling = true;
-        else joining += ScreenArea(draw);
+        if (!clear || reuse.unchangedFor[i] < STEADY_FRAMES)
+            staying += ScreenArea(draw);
+        else if (reuse.clearFor[i] < STEADY_FRAMES)
+            settling = true;
+        else
+            joining += ScreenArea(draw);
     }
     const int64_t sixtyFourth = int64_t(c2d2.screen->w) * c2d2.screen->h / 64;
     if (repairing >= sixtyFourth) return true;
@@ -199,8 +217,10 @@ bool KeepRepeatingDraws() {
         const C2D2_Draw& draw = now[i];
         keep[i] = draw.kind != C2D2_DRAW_CLEAR && !draw.clipped && reuse.unchangedFor[i] >= STEADY_FRAMES &&
                   ClearOfDiffering(draw, reuse.differingCount);
-        if (keep[i]) keptArea += ScreenArea(draw);
-        else reuse.differing[reuse.differingCount++] = i;
+        if (keep[i])
+            keptArea += ScreenArea(draw);
+        else
+            reuse.differing[reuse.differingCount++] = i;
     }
     // Below a quarter of the screen the copy would save less than it costs.
     if (keptArea * 4 < int64_t(c2d2.screen->w) * c2d2.screen->h) return false;
@@ -245,7 +265,8 @@ bool C2D2_RecordDraw(const C2D2_Draw& draw) {
         return false;
     }
     // The draw among the next kept ones; those it passes over are missing from this frame.
-    const uint32_t end = reuse.keptCount - reuse.matched > LOOKAHEAD ? reuse.matched + LOOKAHEAD : reuse.keptCount;
+    const uint32_t end =
+        reuse.keptCount - reuse.matched > LOOKAHEAD ? reuse.matched + LOOKAHEAD : reuse.keptCount;
     for (uint32_t k = reuse.matched; k < end; k++) {
         if (!SameDraw(draw, reuse.kept[k])) continue;
         const bool repairable = RepairMissing(reuse.matched, k) && RepairUnder(draw);
@@ -273,8 +294,10 @@ void C2D2_EndFrame() {
         // Kept draws the frame never reached are missing from it too.
         if (reuse.reusing && !RepairMissing(reuse.matched, reuse.keptCount)) DrawFrameAgain();
         const bool reused = reuse.reusing;
-        if (reused) reuse.reusedFrames++;
-        else std::memset(reuse.clearFor, 0, sizeof reuse.clearFor);
+        if (reused)
+            reuse.reusedFrames++;
+        else
+            std::memset(reuse.clearFor, 0, sizeof reuse.clearFor);
         // Repairs as large as the draws worth a new picture are better spent on one.
         int64_t repairing = 0;
         for (uint32_t r = 0; r < reuse.repairCount; r++) repairing += Area(reuse.repairs[r]);
@@ -293,7 +316,8 @@ void C2D2_EndFrame() {
 void C2D2_MeasureVisibleBoxes(C2D2_Spriteset& slot, uint32_t alphaMask) {
     C2D2_FreeVisibleBoxes(slot);
     const int count = slot.framesAcross * slot.framesDown;
-    if (alphaMask == 0 || count <= 0 || slot.image == nullptr || slot.image->format->BytesPerPixel != 4) return;
+    if (alphaMask == 0 || count <= 0 || slot.image == nullptr || slot.image->format->BytesPerPixel != 4)
+        return;
     slot.visible = new (std::nothrow) C2D2_FrameBox[size_t(count)];
     if (slot.visible == nullptr) return;
     SDL_LockSurface(slot.image);
@@ -303,7 +327,8 @@ void C2D2_MeasureVisibleBoxes(C2D2_Spriteset& slot, uint32_t alphaMask) {
         const int y0 = (frame / slot.framesAcross) * slot.frameHeight;
         C2D2_FrameBox box = {slot.frameWidth, slot.frameHeight, 0, 0};
         for (int y = 0; y < slot.frameHeight; y++) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y0 + y) * slot.image->pitch) + x0;
+            const uint32_t* row =
+                reinterpret_cast<const uint32_t*>(pixels + size_t(y0 + y) * slot.image->pitch) + x0;
             // From the left for the first pixel with alpha, then from the right for the last: an opaque
             // row costs two reads.
             int first = 0;

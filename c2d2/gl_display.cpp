@@ -8,8 +8,8 @@
 unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight);
 void C2D2GL_FreeSpriteset(unsigned id);
 bool C2D2GL_DrawSprite(unsigned id, unsigned frame, int x, int y);
-bool C2D2GL_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g,
-                             uint8_t b, uint8_t a);
+bool C2D2GL_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
+                             uint8_t g, uint8_t b, uint8_t a);
 
 static void C2D2GL_Shutdown();
 static void C2D2GL_Sync(uint8_t fps);
@@ -63,8 +63,10 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
     if (doubleBuffer != 0) {
         puts("A aplicação está utilizando double buffer como esperado.");
     } else {
-        puts("ATENÇÃO: a aplicação não está usando double buffer. Para melhores resultados, utilize um hardware "
-             "que o suporte.");
+        puts(
+            "ATENÇÃO: a aplicação não está usando double buffer. Para melhores resultados, utilize um "
+            "hardware "
+            "que o suporte.");
     }
     puts("Modo de vídeo iniciado com sucesso!");
     SDL_WM_SetCaption(caption, nullptr);
@@ -139,7 +141,9 @@ static void C2D2GL_ClearScreen() {
     if (C2D2_RecordDraw(draw)) C2D2GL_IssueClear(draw);
 }
 
-static void C2D2GL_SetClearColor(uint8_t r, uint8_t g, uint8_t b) { c2d2.clearColor = {r, g, b}; }
+static void C2D2GL_SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
+    c2d2.clearColor = {r, g, b};
+}
 
 // OpenGL counts scissor rows from the bottom of the screen.
 void C2D2GL_Scissor(bool on, int x, int y, int width, int height) {
@@ -210,15 +214,19 @@ void C2D2GL_ResetStateCache() {
 
 void C2D2GL_EnableBlend(bool on) {
     if (c2d2.gl.cache.blending == on) return;
-    if (on) glEnable(GL_BLEND);
-    else glDisable(GL_BLEND);
+    if (on)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
     c2d2.gl.cache.blending = on;
 }
 
 void C2D2GL_EnableTexturing(bool on) {
     if (c2d2.gl.cache.texturing == on) return;
-    if (on) glEnable(GL_TEXTURE_2D);
-    else glDisable(GL_TEXTURE_2D);
+    if (on)
+        glEnable(GL_TEXTURE_2D);
+    else
+        glDisable(GL_TEXTURE_2D);
     c2d2.gl.cache.texturing = on;
 }
 

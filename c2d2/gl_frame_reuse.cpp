@@ -45,13 +45,19 @@ void CopyWindow(bool toTexture) {
     C2D2GL_ApplyClip();
 }
 
-void SavePicture() { CopyWindow(true); }
-void RestorePicture() { CopyWindow(false); }
+void SavePicture() {
+    CopyWindow(true);
+}
+void RestorePicture() {
+    CopyWindow(false);
+}
 
 void IssueDraw(const C2D2_Draw& draw) {
     C2D2GL_Scissor(draw.clipped, draw.clipX, draw.clipY, draw.clipWidth, draw.clipHeight);
-    if (draw.kind == C2D2_DRAW_CLEAR) C2D2GL_IssueClear(draw);
-    else C2D2GL_IssueSpriteDraw(draw);
+    if (draw.kind == C2D2_DRAW_CLEAR)
+        C2D2GL_IssueClear(draw);
+    else
+        C2D2GL_IssueSpriteDraw(draw);
 }
 
 }  // namespace

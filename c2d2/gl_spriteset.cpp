@@ -44,8 +44,8 @@ static void C2D2GL_KeyToTransparent(SDL_Surface* surface) {
 
 // Makes the T x T texture surface holding the loaded image at its top-left corner, or null.
 static SDL_Surface* MakeTextureSurface(SDL_Surface* loaded, int side) {
-    SDL_Surface* surface = SDL_CreateRGBSurface(0, side, side, 32, TEXTURE_RMASK, TEXTURE_GMASK, TEXTURE_BMASK,
-                                                TEXTURE_AMASK);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurface(0, side, side, 32, TEXTURE_RMASK, TEXTURE_GMASK, TEXTURE_BMASK, TEXTURE_AMASK);
     if (surface == nullptr) return nullptr;
     SDL_FillRect(surface, nullptr, 0);
     if (HasTextureLayout(loaded)) {
@@ -83,8 +83,8 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     slot.imageHeight = slot.image->h;
     if (frameWidth != 0 && frameHeight != 0) {
         if (slot.imageWidth % frameWidth != 0 && slot.imageHeight % frameHeight != 0) {
-            printf("A imagem %s não pode ser usada como fonte de sprites de tamanho %ix%i\n.", fileName, frameWidth,
-                   frameHeight);
+            printf("A imagem %s não pode ser usada como fonte de sprites de tamanho %ix%i\n.", fileName,
+                   frameWidth, frameHeight);
             return C2D2_FailLoad(slot);
         }
         slot.frameWidth = frameWidth;
@@ -101,16 +101,17 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
         int side = slot.imageWidth > slot.imageHeight ? slot.imageWidth : slot.imageHeight;
         if (side > c2d2.maxTextureSize) {
             C2D2_FailLoad(slot);
-            printf("A imagem excede o limite de %ix%i para uma textura OpenGL no sistema.\n", c2d2.maxTextureSize,
-                   c2d2.maxTextureSize);
+            printf("A imagem excede o limite de %ix%i para uma textura OpenGL no sistema.\n",
+                   c2d2.maxTextureSize, c2d2.maxTextureSize);
             return 0;
         }
         int n = 2;
         while (int(std::pow(2.0, n)) < side) n++;
         SDL_Surface* surface = MakeTextureSurface(slot.image, int(std::pow(2.0, n)));
         if (surface == nullptr) {
-            printf("Não conseguiu criar a imagem temporária ao carregar o sprite set. Arquivo: %s. Erro: %s.\n",
-                   fileName, SDL_GetError());
+            printf(
+                "Não conseguiu criar a imagem temporária ao carregar o sprite set. Arquivo: %s. Erro: %s.\n",
+                fileName, SDL_GetError());
             return C2D2_FailLoad(slot);
         }
         SDL_FreeSurface(slot.image);
@@ -136,8 +137,8 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     SDL_LockSurface(slot.image);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, slot.textureWidth, slot.textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 slot.image->pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, slot.textureWidth, slot.textureHeight, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, slot.image->pixels);
     SDL_UnlockSurface(slot.image);
     slot.textureValid = true;
     return id;
@@ -192,8 +193,8 @@ void C2D2GL_IssueSpriteDraw(const C2D2_Draw& draw) {
 // Records the draw of a frame onto four corners (bounded by the corners' box widened by a pixel on each
 // side, narrowed to what the frame's visible pixels can reach) and issues it unless frame reuse already
 // holds its picture.
-static void DrawQuad(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g, uint8_t b,
-                     uint8_t a, bool upright) {
+static void DrawQuad(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g,
+                     uint8_t b, uint8_t a, bool upright) {
     C2D2_Draw draw = C2D2GL_DrawWithClip(upright ? C2D2_DRAW_SPRITE : C2D2_DRAW_EFFECT);
     draw.id = id;
     draw.generation = c2d2.spritesets[id - 1].generation;
@@ -234,8 +235,8 @@ bool C2D2GL_DrawSprite(unsigned id, unsigned frame, int x, int y) {
     return true;
 }
 
-bool C2D2GL_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g,
-                             uint8_t b, uint8_t a) {
+bool C2D2GL_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
+                             uint8_t g, uint8_t b, uint8_t a) {
     if (!DrawableFrame(id, frame)) return false;
     DrawQuad(id, frame, xs, ys, r, g, b, a, false);
     return true;

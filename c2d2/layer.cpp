@@ -17,15 +17,25 @@ bool C2D2_Init(int width, int height, int screenMode, int renderer, const char* 
     return C2D2SW_Start(width, height, screenMode, caption);
 }
 
-C2D2_Button* C2D2_GetKeys() { return c2d2.keys; }
+C2D2_Button* C2D2_GetKeys() {
+    return c2d2.keys;
+}
 
-C2D2_Mouse* C2D2_GetMouse() { return &c2d2.mouse; }
+C2D2_Mouse* C2D2_GetMouse() {
+    return &c2d2.mouse;
+}
 
-void C2D2_Pause(unsigned milliseconds) { SDL_Delay(milliseconds); }
+void C2D2_Pause(unsigned milliseconds) {
+    SDL_Delay(milliseconds);
+}
 
-uint32_t C2D2_GetTicks() { return SDL_GetTicks(); }
+uint32_t C2D2_GetTicks() {
+    return SDL_GetTicks();
+}
 
-void C2D2_SetSyncCallback(void (*callback)()) { c2d2.syncCallback = callback; }
+void C2D2_SetSyncCallback(void (*callback)()) {
+    c2d2.syncCallback = callback;
+}
 
 void C2D2_ResetSlots() {
     for (C2D2_Spriteset& slot : c2d2.spritesets) {
@@ -58,24 +68,42 @@ void C2D2_ButtonUp(C2D2_Button& button) {
 // Key index of an SDL key symbol, or -1 for a key outside the table.
 static int KeyIndex(SDLKey symbol) {
     switch (symbol) {
-        case SDLK_UP: return C2D2_KEY_UP;
-        case SDLK_DOWN: return C2D2_KEY_DOWN;
-        case SDLK_RIGHT: return C2D2_KEY_RIGHT;
-        case SDLK_LEFT: return C2D2_KEY_LEFT;
-        case SDLK_ESCAPE: return C2D2_KEY_ESCAPE;
-        case SDLK_F1: return C2D2_KEY_F1;
-        case SDLK_F2: return C2D2_KEY_F2;
-        case SDLK_F3: return C2D2_KEY_F3;
-        case SDLK_F4: return C2D2_KEY_F4;
-        case SDLK_RETURN: return C2D2_KEY_ENTER;
-        case SDLK_SPACE: return C2D2_KEY_SPACE;
-        case SDLK_LALT: return C2D2_KEY_LALT;
-        case SDLK_RALT: return C2D2_KEY_RALT;
-        case SDLK_LCTRL: return C2D2_KEY_LCTRL;
-        case SDLK_RCTRL: return C2D2_KEY_RCTRL;
-        case SDLK_LSHIFT: return C2D2_KEY_LSHIFT;
-        case SDLK_RSHIFT: return C2D2_KEY_RSHIFT;
-        default: break;
+        case SDLK_UP:
+            return C2D2_KEY_UP;
+        case SDLK_DOWN:
+            return C2D2_KEY_DOWN;
+        case SDLK_RIGHT:
+            return C2D2_KEY_RIGHT;
+        case SDLK_LEFT:
+            return C2D2_KEY_LEFT;
+        case SDLK_ESCAPE:
+            return C2D2_KEY_ESCAPE;
+        case SDLK_F1:
+            return C2D2_KEY_F1;
+        case SDLK_F2:
+            return C2D2_KEY_F2;
+        case SDLK_F3:
+            return C2D2_KEY_F3;
+        case SDLK_F4:
+            return C2D2_KEY_F4;
+        case SDLK_RETURN:
+            return C2D2_KEY_ENTER;
+        case SDLK_SPACE:
+            return C2D2_KEY_SPACE;
+        case SDLK_LALT:
+            return C2D2_KEY_LALT;
+        case SDLK_RALT:
+            return C2D2_KEY_RALT;
+        case SDLK_LCTRL:
+            return C2D2_KEY_LCTRL;
+        case SDLK_RCTRL:
+            return C2D2_KEY_RCTRL;
+        case SDLK_LSHIFT:
+            return C2D2_KEY_LSHIFT;
+        case SDLK_RSHIFT:
+            return C2D2_KEY_RSHIFT;
+        default:
+            break;
     }
     if (symbol >= SDLK_a && symbol <= SDLK_z) return int(symbol) - 88;
     if (symbol >= SDLK_0 && symbol <= SDLK_9) return int(symbol) - 13;
@@ -85,10 +113,14 @@ static int KeyIndex(SDLKey symbol) {
 // Mouse record index of an SDL button number, or -1 for the wheel and others.
 static int MouseIndex(uint8_t button) {
     switch (button) {
-        case 1: return C2D2_MOUSE_LEFT;
-        case 3: return C2D2_MOUSE_RIGHT;
-        case 2: return C2D2_MOUSE_MIDDLE;
-        default: return -1;
+        case 1:
+            return C2D2_MOUSE_LEFT;
+        case 3:
+            return C2D2_MOUSE_RIGHT;
+        case 2:
+            return C2D2_MOUSE_MIDDLE;
+        default:
+            return -1;
     }
 }
 
@@ -102,8 +134,10 @@ void C2D2_PumpEvents() {
             case SDL_KEYUP: {
                 int index = KeyIndex(event.key.keysym.sym);
                 if (index < 0) break;
-                if (event.type == SDL_KEYDOWN) C2D2_ButtonDown(c2d2.keys[index]);
-                else C2D2_ButtonUp(c2d2.keys[index]);
+                if (event.type == SDL_KEYDOWN)
+                    C2D2_ButtonDown(c2d2.keys[index]);
+                else
+                    C2D2_ButtonUp(c2d2.keys[index]);
                 break;
             }
             case SDL_MOUSEMOTION:
@@ -116,8 +150,10 @@ void C2D2_PumpEvents() {
                 c2d2.mouse.y = event.button.y;
                 int index = MouseIndex(event.button.button);
                 if (index < 0) break;
-                if (event.type == SDL_MOUSEBUTTONDOWN) C2D2_ButtonDown(c2d2.mouse.buttons[index]);
-                else C2D2_ButtonUp(c2d2.mouse.buttons[index]);
+                if (event.type == SDL_MOUSEBUTTONDOWN)
+                    C2D2_ButtonDown(c2d2.mouse.buttons[index]);
+                else
+                    C2D2_ButtonUp(c2d2.mouse.buttons[index]);
                 break;
             }
             case SDL_QUIT:
@@ -166,9 +202,10 @@ bool C2D2_DrawSprite(unsigned id, unsigned frame, int x, int y) {
     return c2d2.display.drawSprite ? c2d2.display.drawSprite(id, frame, x, y) : false;
 }
 
-bool C2D2_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g,
-                           uint8_t b, uint8_t a) {
-    return c2d2.display.drawSpriteEffect ? c2d2.display.drawSpriteEffect(id, frame, xs, ys, r, g, b, a) : false;
+bool C2D2_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
+                           uint8_t g, uint8_t b, uint8_t a) {
+    return c2d2.display.drawSpriteEffect ? c2d2.display.drawSpriteEffect(id, frame, xs, ys, r, g, b, a)
+                                         : false;
 }
 
 unsigned C2D2_FindSpriteset(const char* fileName) {

@@ -1,4 +1,5 @@
-// The software display backend: start-up, shutdown, clearing, clipping and frame pacing on a plain SDL surface.
+// The software display backend: start-up, shutdown, clearing, clipping and frame pacing on a plain SDL
+// surface.
 #include <cstdio>
 
 #include "c2d2_state.h"
@@ -6,8 +7,8 @@
 unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight);
 void C2D2SW_FreeSpriteset(unsigned id);
 bool C2D2SW_DrawSprite(unsigned id, unsigned frame, int x, int y);
-bool C2D2SW_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g,
-                             uint8_t b, uint8_t a);
+bool C2D2SW_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
+                             uint8_t g, uint8_t b, uint8_t a);
 
 static void C2D2SW_Shutdown();
 static void C2D2SW_Sync(uint8_t fps);
@@ -35,7 +36,8 @@ static void C2D2SW_FillDisplayTable(C2D2_DisplayTable& table) {
 // copy, several times the cost of the whole frame. This backend asks for the plain path instead, the
 // software renderer onto the window's own framebuffer. Only defaults: a value already set wins.
 static void PreferPlainPresent() {
-    if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr) SDL_putenv(const_cast<char*>("SDL_RENDER_DRIVER=software"));
+    if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr)
+        SDL_putenv(const_cast<char*>("SDL_RENDER_DRIVER=software"));
     if (SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr)
         SDL_putenv(const_cast<char*>("SDL_FRAMEBUFFER_ACCELERATION=0"));
 }

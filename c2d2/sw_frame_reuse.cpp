@@ -18,16 +18,22 @@ void CopyRows(SDL_Surface* from, SDL_Surface* to) {
     SDL_UnlockSurface(from);
 }
 
-void SavePicture() { CopyRows(c2d2.screen, c2d2.reuse.picture); }
-void RestorePicture() { CopyRows(c2d2.reuse.picture, c2d2.screen); }
+void SavePicture() {
+    CopyRows(c2d2.screen, c2d2.reuse.picture);
+}
+void RestorePicture() {
+    CopyRows(c2d2.reuse.picture, c2d2.screen);
+}
 
 // Issues a recorded clear or blit under its own clip rectangle, then puts the clip in force back.
 void IssueDraw(const C2D2_Draw& draw) {
     const SDL_Rect inForce = c2d2.screen->clip_rect;
     SDL_Rect clip = {Sint16(draw.clipX), Sint16(draw.clipY), Uint16(draw.clipWidth), Uint16(draw.clipHeight)};
     SDL_SetClipRect(c2d2.screen, &clip);
-    if (draw.kind == C2D2_DRAW_CLEAR) SDL_FillRect(c2d2.screen, nullptr, draw.pixel);
-    else C2D2SW_BlitFrame(draw);
+    if (draw.kind == C2D2_DRAW_CLEAR)
+        SDL_FillRect(c2d2.screen, nullptr, draw.pixel);
+    else
+        C2D2SW_BlitFrame(draw);
     SDL_SetClipRect(c2d2.screen, &inForce);
 }
 
@@ -52,9 +58,9 @@ void C2D2SW_StartReuse() {
     C2D2_ResetReuse();
     if (c2d2.reuseOff) return;
     const SDL_PixelFormat* format = c2d2.screen->format;
-    SDL_Surface* picture = SDL_CreateRGBSurface(SDL_SWSURFACE, c2d2.screen->w, c2d2.screen->h,
-                                                format->BitsPerPixel, format->Rmask, format->Gmask,
-                                                format->Bmask, format->Amask);
+    SDL_Surface* picture =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, c2d2.screen->w, c2d2.screen->h, format->BitsPerPixel,
+                             format->Rmask, format->Gmask, format->Bmask, format->Amask);
     if (picture == nullptr) return;
     c2d2.reuse.picture = picture;
     c2d2.reuse.hooks = {IssueDraw, SavePicture, RestorePicture, RestoreClip};

@@ -23,7 +23,8 @@ static void BlitOpaqueAsCopy(SDL_Surface* image) {
     SDL_LockSurface(image);
     bool opaque = true;
     for (int y = 0; y < image->h && opaque; y++) {
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(image->pixels) + y * image->pitch);
+        const Uint32* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(image->pixels) + y * image->pitch);
         for (int x = 0; x < image->w; x++) {
             if ((row[x] & amask) != amask) {
                 opaque = false;
@@ -59,9 +60,10 @@ unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frame
         slot.frameHeight = slot.imageHeight;
     }
     if (slot.imageHeight % slot.frameHeight != 0 || slot.imageWidth % slot.frameWidth != 0) {
-        printf("Erro ao carregar a imagem %s. A altura e largura da imagem deve ser múltiplos do tamanho do "
-               "sprite.\n",
-               fileName);
+        printf(
+            "Erro ao carregar a imagem %s. A altura e largura da imagem deve ser múltiplos do tamanho do "
+            "sprite.\n",
+            fileName);
         return C2D2_FailLoad(slot);
     }
     slot.framesAcross = slot.imageWidth / slot.frameWidth;
@@ -95,7 +97,9 @@ void C2D2SW_FreeSpriteset(unsigned id) {
 }
 
 // Whether a value fits the signed 16-bit position fields of an SDL rectangle.
-static bool FitsRectPosition(long long value) { return value >= INT16_MIN && value <= INT16_MAX; }
+static bool FitsRectPosition(long long value) {
+    return value >= INT16_MIN && value <= INT16_MAX;
+}
 
 // Blits one frame with its top-left corner at (x, y), blended by its alpha and cut by the clip.
 bool C2D2SW_DrawSprite(unsigned id, unsigned frame, int x, int y) {
@@ -134,7 +138,8 @@ void C2D2SW_BlitFrame(const C2D2_Draw& draw) {
     const long long sourceX = (long long)slot.frameWidth * (draw.frame % unsigned(slot.framesAcross));
     const long long sourceY = (long long)slot.frameHeight * (draw.frame / unsigned(slot.framesAcross));
     SDL_Rect source = {Sint16(sourceX), Sint16(sourceY), Uint16(slot.frameWidth), Uint16(slot.frameHeight)};
-    SDL_Rect target = {Sint16(draw.xs[0]), Sint16(draw.ys[0]), Uint16(slot.frameWidth), Uint16(slot.frameHeight)};
+    SDL_Rect target = {Sint16(draw.xs[0]), Sint16(draw.ys[0]), Uint16(slot.frameWidth),
+                       Uint16(slot.frameHeight)};
     SDL_UpperBlit(slot.image, &source, c2d2.screen, &target);
 }
 

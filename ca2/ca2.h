@@ -12,8 +12,8 @@ enum {
 
 // One slot of the effect table; free exactly when chunk is null.
 struct CA2_EffectSlot {
-    int uses;                   // loads not yet matched by a free
-    char name[CA2_NAME_SIZE];   // file name the slot was loaded from, empty when free
+    int uses;                  // loads not yet matched by a free
+    char name[CA2_NAME_SIZE];  // file name the slot was loaded from, empty when free
     Mix_Chunk* chunk;
 };
 

@@ -8,8 +8,7 @@
 
 CA2_State ca2 = {false, {100, 100}, -1, {}, {}};
 
-void CA2_ResetSlots()
-{
+void CA2_ResetSlots() {
     ca2.volume.music = 100;
     ca2.volume.effects = 100;
     for (CA2_EffectSlot& slot : ca2.effects) {
@@ -24,14 +23,11 @@ void CA2_ResetSlots()
     }
 }
 
-bool CA2_Init()
-{
-    if (ca2.started)
-        return true;
+bool CA2_Init() {
+    if (ca2.started) return true;
     CA2_ResetSlots();
     // Someone else owns the audio subsystem: leave it to them.
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
-        return false;
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         std::printf("Não conseguiu iniciar a Dazid Audio 2 (subseistema SDL). Erro do sistema: %s\n",
                     SDL_GetError());
@@ -48,22 +44,16 @@ bool CA2_Init()
     ca2.started = true;
     CA2_SetVolumes(100, 100);
     // The graphics layer has opened the display by now; without one the width stays as it was.
-    if (SDL_Surface* screen = SDL_GetVideoSurface())
-        ca2.displayWidth = screen->w;
+    if (SDL_Surface* screen = SDL_GetVideoSurface()) ca2.displayWidth = screen->w;
     return true;
 }
 
-void CA2_Shutdown()
-{
-    if (!ca2.started)
-        return;
-    if (Mix_PlayingMusic())
-        Mix_HaltMusic();
+void CA2_Shutdown() {
+    if (!ca2.started) return;
+    if (Mix_PlayingMusic()) Mix_HaltMusic();
     Mix_HaltChannel(-1);
-    for (CA2_EffectSlot& slot : ca2.effects)
-        CA2_ReleaseSlot(slot, &CA2_EffectSlot::chunk, Mix_FreeChunk);
-    for (CA2_MusicSlot& slot : ca2.musics)
-        CA2_ReleaseSlot(slot, &CA2_MusicSlot::music, Mix_FreeMusic);
+    for (CA2_EffectSlot& slot : ca2.effects) CA2_ReleaseSlot(slot, &CA2_EffectSlot::chunk, Mix_FreeChunk);
+    for (CA2_MusicSlot& slot : ca2.musics) CA2_ReleaseSlot(slot, &CA2_MusicSlot::music, Mix_FreeMusic);
     // The mixer frees its channels on close but keeps their count; dropping them first lets the
     // channel operations that run while closed find no channels instead of freed memory.
     Mix_AllocateChannels(0);
@@ -72,8 +62,7 @@ void CA2_Shutdown()
     ca2.started = false;
 }
 
-bool CA2_SetVolumes(unsigned music, unsigned effects)
-{
+bool CA2_SetVolumes(unsigned music, unsigned effects) {
     if (!ca2.started) {
         std::puts("Atenção: tentativa de mudar o volume do áudio sem iniciar o sistema de áudio!");
         return false;

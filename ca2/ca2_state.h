@@ -27,13 +27,10 @@ void CA2_ResetSlots();
 
 // Id of the first slot whose name equals the file name byte for byte, or 0.
 template <typename Slot, std::size_t N>
-unsigned CA2_FindSlot(const Slot (&slots)[N], const char* file)
-{
-    if (file == nullptr)
-        return 0;
+unsigned CA2_FindSlot(const Slot (&slots)[N], const char* file) {
+    if (file == nullptr) return 0;
     for (std::size_t i = 0; i < N; ++i)
-        if (std::strcmp(slots[i].name, file) == 0)
-            return static_cast<unsigned>(i + 1);
+        if (std::strcmp(slots[i].name, file) == 0) return static_cast<unsigned>(i + 1);
     return 0;
 }
 
@@ -41,10 +38,8 @@ unsigned CA2_FindSlot(const Slot (&slots)[N], const char* file)
 // fullLine is printed when no slot is free, loadedPrefix and the file name after a load.
 template <typename Slot, typename Handle, std::size_t N, typename Loader>
 unsigned CA2_LoadSlot(Slot (&slots)[N], Handle* Slot::*handle, const char* file, Loader load,
-                      const char* fullLine, const char* loadedPrefix)
-{
-    if (file == nullptr)
-        return 0;
+                      const char* fullLine, const char* loadedPrefix) {
+    if (file == nullptr) return 0;
     unsigned id = CA2_FindSlot(slots, file);
     if (id != 0) {
         slots[id - 1].uses++;
@@ -52,8 +47,7 @@ unsigned CA2_LoadSlot(Slot (&slots)[N], Handle* Slot::*handle, const char* file,
     }
     Slot* free = nullptr;
     for (std::size_t i = 0; i < N && free == nullptr; ++i)
-        if (slots[i].*handle == nullptr)
-            free = &slots[i];
+        if (slots[i].*handle == nullptr) free = &slots[i];
     if (free == nullptr) {
         std::puts(fullLine);
         return 0;
@@ -73,17 +67,14 @@ unsigned CA2_LoadSlot(Slot (&slots)[N], Handle* Slot::*handle, const char* file,
 
 // The handle of the slot named by id; null for ids 0 and above N and for a free slot.
 template <typename Slot, typename Handle, std::size_t N>
-Handle* CA2_SlotHandle(const Slot (&slots)[N], Handle* Slot::*handle, unsigned id)
-{
+Handle* CA2_SlotHandle(const Slot (&slots)[N], Handle* Slot::*handle, unsigned id) {
     return id == 0 || id > N ? nullptr : slots[id - 1].*handle;
 }
 
 // Releases a slot's handle, if any, and leaves the slot empty.
 template <typename Slot, typename Handle>
-void CA2_ReleaseSlot(Slot& slot, Handle* Slot::*handle, void (*release)(Handle*))
-{
-    if (slot.*handle != nullptr)
-        release(slot.*handle);
+void CA2_ReleaseSlot(Slot& slot, Handle* Slot::*handle, void (*release)(Handle*)) {
+    if (slot.*handle != nullptr) release(slot.*handle);
     slot.*handle = nullptr;
     slot.name[0] = '\0';
     slot.uses = 0;
@@ -91,10 +82,8 @@ void CA2_ReleaseSlot(Slot& slot, Handle* Slot::*handle, void (*release)(Handle*)
 
 // Gives up one use of the slot named by id, releasing it on the last; ids 0 and above N are ignored.
 template <typename Slot, typename Handle, std::size_t N>
-void CA2_FreeSlot(Slot (&slots)[N], Handle* Slot::*handle, unsigned id, void (*release)(Handle*))
-{
-    if (id == 0 || id > N)
-        return;
+void CA2_FreeSlot(Slot (&slots)[N], Handle* Slot::*handle, unsigned id, void (*release)(Handle*)) {
+    if (id == 0 || id > N) return;
     Slot& slot = slots[id - 1];
     if (slot.uses > 1)
         slot.uses--;

@@ -22,10 +22,14 @@ int ReadOffset(Reader& in) {
     uint32_t kind = in.Byte();
     int32_t near = int32_t(int16_t(in.Byte() << 8 | in.Byte()));
     switch (kind % 8) {
-        case 0: return INT_MIN + int(in.Byte());
-        case 1: return INT_MAX - int(in.Byte());
-        case 2: return int32_t(in.Word());
-        default: return near % 200;
+        case 0:
+            return INT_MIN + int(in.Byte());
+        case 1:
+            return INT_MAX - int(in.Byte());
+        case 2:
+            return int32_t(in.Word());
+        default:
+            return near % 200;
     }
 }
 
@@ -73,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Swapping the masks mirrors the offset (when it can be negated).
     if (dx != INT_MIN && dy != INT_MIN) {
         bool mirrored = C2D2_BitmasksOverlap(b, a, -dx, -dy);
-        fz::Check(mirrored == expected, "the overlap is the same seen from the other mask", mirrored, expected);
+        fz::Check(mirrored == expected, "the overlap is the same seen from the other mask", mirrored,
+                  expected);
     }
     C2D2_FreeBitmask(a);
     C2D2_FreeBitmask(b);

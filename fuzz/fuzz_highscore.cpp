@@ -12,8 +12,12 @@ const char* const kScorePath = "./files/highscore.bsc";
 // Counts in memory before a load; a count the file does not give keeps its value.
 const int kBefore[4] = {11, 22, 33, 44};
 
-bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsBlank(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool IsDigit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
 
 // The counts the file should yield: up to four decimal ints, each after blanks, with an optional sign;
 // the first token that is not such a number, or does not fit an int, ends the reading.
@@ -54,13 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HighScoreFile file(counts);
     int loaded = file.Load();
     fz::Check(loaded == 0, "Load of an existing file gives 0", loaded, 0);
-    for (int i = 0; i < 4; i++) fz::Check(counts[i] == expected[i], "count read from the file", counts[i], expected[i]);
+    for (int i = 0; i < 4; i++)
+        fz::Check(counts[i] == expected[i], "count read from the file", counts[i], expected[i]);
 
     // Every count, whatever its value, formats as two characters and a terminator within three bytes.
     for (int i = 0; i < 4; i++) {
         char* text = new char[3];
         FormatCount(text, counts[i]);
-        fz::Check(text[2] == '\0' && text[0] != '\0' && text[1] != '\0', "FormatCount gives two characters", counts[i]);
+        fz::Check(text[2] == '\0' && text[0] != '\0' && text[1] != '\0', "FormatCount gives two characters",
+                  counts[i]);
         delete[] text;
     }
 
@@ -70,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int again[4] = {-7, -7, -7, -7};
     HighScoreFile reread(again);
     fz::Check(reread.Load() == 0, "the saved file loads");
-    for (int i = 0; i < 4; i++) fz::Check(again[i] == counts[i], "count after a save and a load", again[i], counts[i]);
+    for (int i = 0; i < 4; i++)
+        fz::Check(again[i] == counts[i], "count after a save and a load", again[i], counts[i]);
     return 0;
 }

@@ -26,8 +26,8 @@ void CheckLoadedSlot(unsigned id, int frameWidth, int frameHeight) {
     fz::Check(int64_t(slot.framesAcross) * slot.frameWidth <= slot.imageWidth &&
                   int64_t(slot.framesDown) * slot.frameHeight <= slot.imageHeight,
               "frames lie inside the image", int64_t(slot.framesAcross) * slot.frameWidth, slot.imageWidth);
-    fz::Check(slot.image->w >= slot.imageWidth && slot.image->h >= slot.imageHeight, "the kept image holds the frames",
-              slot.image->w, slot.imageWidth);
+    fz::Check(slot.image->w >= slot.imageWidth && slot.image->h >= slot.imageHeight,
+              "the kept image holds the frames", slot.image->w, slot.imageWidth);
     int frames = slot.framesAcross * slot.framesDown;
     for (int i = 0; i < frames; i++) {
         const C2D2_Bitmask* mask = slot.masks[i];
@@ -42,7 +42,8 @@ void CheckLoadedSlot(unsigned id, int frameWidth, int frameHeight) {
         C2D2_SpritesCollide(id, unsigned(i), 0, 0, id, 0, 3, -2);
     }
     C2D2_DrawSprite(id, unsigned(frames), 0, 0);
-    fz::Check(!C2D2_SpritesCollide(id, unsigned(frames), 0, 0, id, 0, 0, 0), "a frame past the last never collides");
+    fz::Check(!C2D2_SpritesCollide(id, unsigned(frames), 0, 0, id, 0, 0, 0),
+              "a frame past the last never collides");
 }
 
 }  // namespace
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckLoadedSlot(id, frame[0], frame[1]);
         C2D2_FreeSpriteset(id);
         const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
-        fz::Check(slot.image == nullptr && slot.masks == nullptr && slot.useCount == 0, "the freed slot is empty");
+        fz::Check(slot.image == nullptr && slot.masks == nullptr && slot.useCount == 0,
+                  "the freed slot is empty");
     }
     return 0;
 }

@@ -18,7 +18,9 @@ namespace {
 
 std::string files, corpus;
 
-void MakeDir(const std::string& path) { mkdir(path.c_str(), 0755); }
+void MakeDir(const std::string& path) {
+    mkdir(path.c_str(), 0755);
+}
 
 bool CopyFile(const std::string& from, const std::string& to) {
     FILE* in = std::fopen(from.c_str(), "rb");
@@ -53,20 +55,25 @@ bool AddScoreFiles() {
     const int saves[][4] = {{12, 0, 0, 0}, {3, 7, 99, 150}};
     for (int i = 0; i < 2; i++) {
         for (int k = 0; k < 4; k++) counts[k] = saves[i][k];
-        ok = ok && file.Save() == 0 && CopyFile("files/highscore.bsc", target + "saved" + std::to_string(i + 1));
+        ok = ok && file.Save() == 0 &&
+             CopyFile("files/highscore.bsc", target + "saved" + std::to_string(i + 1));
     }
     // The same counts with the line ends of a file written on Windows.
     const char crlf[] = "3\r\n7\r\n99\r\n150\r\n";
-    ok = ok && fz::WriteInput((target + "crlf").c_str(), reinterpret_cast<const uint8_t*>(crlf), sizeof crlf - 1);
+    ok = ok &&
+         fz::WriteInput((target + "crlf").c_str(), reinterpret_cast<const uint8_t*>(crlf), sizeof crlf - 1);
     return ok;
 }
 
-void PutByte(std::vector<uint8_t>& out, uint32_t v) { out.push_back(uint8_t(v)); }
+void PutByte(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+}
 
 void PutMaskRows(std::vector<uint8_t>& out, const C2D2_Bitmask* mask, int firstRow, int rows) {
     for (int y = firstRow; y < firstRow + rows; y++)
         for (int w = 0; w < mask->wordsPerRow; w++)
-            for (int shift = 24; shift >= 0; shift -= 8) PutByte(out, mask->bits[y * mask->wordsPerRow + w] >> shift);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                PutByte(out, mask->bits[y * mask->wordsPerRow + w] >> shift);
 }
 
 // One input of the bitmask target: rows of two frames' masks at a near offset.
@@ -115,9 +122,11 @@ int main(int argc, char** argv) {
     }
     files = argv[1];
     corpus = argv[2];
-    for (const char* target : {"", "/spriteset", "/font", "/highscore", "/bitmasks"}) MakeDir(corpus + target);
+    for (const char* target : {"", "/spriteset", "/font", "/highscore", "/bitmasks"})
+        MakeDir(corpus + target);
     bool ok = true;
-    for (const char* name : {"alvo.png", "corvane.png", "plataformas.png", "splashMenu.png", "bloco.jpg", "pedra.jpg"})
+    for (const char* name :
+         {"alvo.png", "corvane.png", "plataformas.png", "splashMenu.png", "bloco.jpg", "pedra.jpg"})
         ok = AddImage("spriteset", name, true) && ok;
     ok = AddImage("font", "fonte3.png", false) && AddImage("font", "bloco.jpg", true) &&
          AddImage("font", "alvo.png", false) && ok;

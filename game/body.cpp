@@ -48,10 +48,12 @@ void SpriteBody::setAngle(float degrees) {
 
 void SpriteBody::updateCornersX(double centre) {
     for (int i = 0; i < 4; i++)
-        cornerX[i] = TruncateToInt(centre + halfDiagonal * std::cos((double(angle) + CORNER_ANGLES[i]) * DEG_TO_RAD));
+        cornerX[i] =
+            TruncateToInt(centre + halfDiagonal * std::cos((double(angle) + CORNER_ANGLES[i]) * DEG_TO_RAD));
 }
 
 void SpriteBody::updateCornersY(double centre) {
     for (int i = 0; i < 4; i++)
-        cornerY[i] = TruncateToInt(centre - halfDiagonal * std::sin((double(angle) + CORNER_ANGLES[i]) * DEG_TO_RAD));
+        cornerY[i] =
+            TruncateToInt(centre - halfDiagonal * std::sin((double(angle) + CORNER_ANGLES[i]) * DEG_TO_RAD));
 }

@@ -1,4 +1,5 @@
-// The game's scene object: a rectangle showing one spriteset frame, with a turned square of corner points for drawing it rotated.
+// The game's scene object: a rectangle showing one spriteset frame, with a turned square of corner points for
+// drawing it rotated.
 #ifndef CORVANE_BODY_H
 #define CORVANE_BODY_H
 
@@ -10,11 +11,12 @@ constexpr double DEG_TO_RAD = 3.14159265 / 180;
 // Directions of the four corner points at angle 0: top-left, top-right, bottom-right, bottom-left.
 constexpr double CORNER_ANGLES[4] = {135, 45, 315, 225};
 
-// Converts to a signed 32-bit integer dropping the fraction; values beyond the range give its nearest end, NaN gives 0.
+// Converts to a signed 32-bit integer dropping the fraction; values beyond the range give its nearest end,
+// NaN gives 0.
 int32_t TruncateToInt(double value);
 
 class SpriteBody {
-public:
+  public:
     // A body of width x height at (x, y) showing frame of spriteset, upright.
     SpriteBody(float x, float y, int width, int height, int frame, int spriteset);
 
@@ -42,7 +44,7 @@ public:
     // The y coordinate of corner point i (0 to 3).
     int getCornerY(int i) const { return cornerY[i]; }
 
-private:
+  private:
     void updateCornersX(double centre);
     void updateCornersY(double centre);
 

@@ -37,7 +37,9 @@ Shot LaunchShot(const Aim& aim, const SpriteBody& arrow) {
     return shot;
 }
 
-bool ArrowOffScreen(const SpriteBody& arrow) { return arrow.getX() > 800 || arrow.getY() > 640; }
+bool ArrowOffScreen(const SpriteBody& arrow) {
+    return arrow.getX() > 800 || arrow.getY() > 640;
+}
 
 bool MoveArrow(Shot& shot, SpriteBody& arrow, const std::vector<std::unique_ptr<SpriteBody>>& bodies) {
     float prevX = arrow.getX();
@@ -52,8 +54,8 @@ bool MoveArrow(Shot& shot, SpriteBody& arrow, const std::vector<std::unique_ptr<
     bool hit = false;
     for (size_t i = 1; i + 1 < bodies.size(); i++) {
         const SpriteBody& obstacle = *bodies[i];
-        if (C2D2_SpritesCollide(imgArcher, 3, x, y, obstacle.getSpriteset(), 0, TruncateToInt(obstacle.getX()),
-                                TruncateToInt(obstacle.getY()))) {
+        if (C2D2_SpritesCollide(imgArcher, 3, x, y, obstacle.getSpriteset(), 0,
+                                TruncateToInt(obstacle.getX()), TruncateToInt(obstacle.getY()))) {
             shot.hitObstacle = true;
             shot.vx = 0;
             shot.vy = 0;

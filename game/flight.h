@@ -40,8 +40,9 @@ Shot LaunchShot(const Aim& aim, const SpriteBody& arrow);
 // Whether the arrow has left the screen at the right or the bottom, which ends the shot.
 bool ArrowOffScreen(const SpriteBody& arrow);
 
-// Moves the arrow by one flight frame, tests it against the obstacles (bodies 1 to n-2 of the list) and turns it
-// along its path; returns true when it then touches the target (the last body). Does not advance flightFrame.
+// Moves the arrow by one flight frame, tests it against the obstacles (bodies 1 to n-2 of the list) and turns
+// it along its path; returns true when it then touches the target (the last body). Does not advance
+// flightFrame.
 bool MoveArrow(Shot& shot, SpriteBody& arrow, const std::vector<std::unique_ptr<SpriteBody>>& bodies);
 
 #endif

@@ -33,7 +33,8 @@ void DrawHud(HudTexts& hud, int shotCount) {
 void DrawObstaclesAndTarget(const std::vector<std::unique_ptr<SpriteBody>>& bodies) {
     for (size_t i = 1; i < bodies.size(); i++) {
         const SpriteBody& body = *bodies[i];
-        C2D2_DrawSprite(body.getSpriteset(), body.getFrame(), TruncateToInt(body.getX()), TruncateToInt(body.getY()));
+        C2D2_DrawSprite(body.getSpriteset(), body.getFrame(), TruncateToInt(body.getX()),
+                        TruncateToInt(body.getY()));
     }
 }
 
@@ -45,8 +46,8 @@ void CornersOf(const SpriteBody& body, int xs[4], int ys[4]) {
     }
 }
 
-void DrawAimingFrame(SpriteBody& arrow, const std::vector<std::unique_ptr<SpriteBody>>& bodies, const Aim& aim,
-                     HudTexts& hud, int shotCount) {
+void DrawAimingFrame(SpriteBody& arrow, const std::vector<std::unique_ptr<SpriteBody>>& bodies,
+                     const Aim& aim, HudTexts& hud, int shotCount) {
     C2D2_ClearScreen();
     arrow.setAngle(aim.angle);
     C2D2_DrawSprite(imgBackground, 0, 0, 0);
@@ -58,8 +59,8 @@ void DrawAimingFrame(SpriteBody& arrow, const std::vector<std::unique_ptr<Sprite
     DrawHud(hud, shotCount);
 }
 
-void DrawFlightFrame(SpriteBody& arrow, const std::vector<std::unique_ptr<SpriteBody>>& bodies, const Shot& shot,
-                     const LevelLayout& layout, HudTexts& hud, int shotCount) {
+void DrawFlightFrame(SpriteBody& arrow, const std::vector<std::unique_ptr<SpriteBody>>& bodies,
+                     const Shot& shot, const LevelLayout& layout, HudTexts& hud, int shotCount) {
     C2D2_ClearScreen();
     arrow.setAngle(shot.flightAngle);
     C2D2_DrawSprite(imgBackground, 0, 0, 0);

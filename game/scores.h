@@ -1,4 +1,5 @@
-// The best shot count of each level, its file, the game font and the fixed-width texts drawn for counts and gauges.
+// The best shot count of each level, its file, the game font and the fixed-width texts drawn for counts and
+// gauges.
 #ifndef CORVANE_SCORES_H
 #define CORVANE_SCORES_H
 
@@ -11,7 +12,7 @@ extern unsigned fontMain;
 
 // Reads and writes the four counts in "./files/highscore.bsc", one decimal number per line.
 class HighScoreFile {
-public:
+  public:
     // Works on the four ints at counts, which it does not own.
     explicit HighScoreFile(int* counts);
     // Reads up to four counts; 0 when the file was read, else the result of Create (counts untouched).
@@ -21,7 +22,7 @@ public:
     // Writes a file of four zeros over whatever is there; 0 created, 1 not.
     int Create();
 
-private:
+  private:
     int* counts;
 };
 

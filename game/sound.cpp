@@ -7,14 +7,12 @@ unsigned shotSound;
 unsigned enterSound;
 unsigned gameMusic;
 
-void StartGameAudio()
-{
+void StartGameAudio() {
     // The result is not needed: the layer reports what fails, and the game runs on without sound.
     CA2_Init();
 }
 
-void LoadGameSounds()
-{
+void LoadGameSounds() {
     shotSound = CA2_LoadEffect("./files/arrow-woosh_cut.wav");
     enterSound = CA2_LoadEffect("./files/enter.wav");
     gameMusic = CA2_LoadMusic("./files/ZadoruViz.ogg");
@@ -23,18 +21,15 @@ void LoadGameSounds()
     CA2_SetVolumes(60, 80);
 }
 
-void PlayConfirmCue()
-{
+void PlayConfirmCue() {
     CA2_PlayEffect(enterSound, 0);
 }
 
-void PlayShotCue()
-{
+void PlayShotCue() {
     CA2_PlayEffect(shotSound, 0);
 }
 
-void ReleaseGameSounds()
-{
+void ReleaseGameSounds() {
     CA2_FreeEffect(shotSound);
     CA2_FreeEffect(enterSound);
     CA2_Shutdown();

@@ -72,7 +72,8 @@ int RunGameScreens() {
     StartGameAudio();
     LoadImages();
     LoadGameSounds();
-    // Made once: a process that starts the game again (as the tests do) keeps the same object instead of leaking it.
+    // Made once: a process that starts the game again (as the tests do) keeps the same object instead of
+    // leaking it.
     if (highScoreFile == nullptr) highScoreFile = new HighScoreFile(bestCounts);
     highScoreFile->Load();
     for (int i = 0; i < 4; i++) FormatCount(bestCountText[i], bestCounts[i]);
@@ -89,8 +90,10 @@ int RunGameScreens() {
                 Quit();
                 return 0;
             }
-            if (menuChoice == 1) ShowCredits();
-            else RunLevelSelect();
+            if (menuChoice == 1)
+                ShowCredits();
+            else
+                RunLevelSelect();
             continue;
         }
         if (keys[C2D2_KEY_DOWN].pressed) {

@@ -14,18 +14,18 @@
 
 namespace {
 
-std::string AssetPath(const std::string& name) { return std::string(CORVANE_SOURCE_DIR) + "/files/" + name; }
+std::string AssetPath(const std::string& name) {
+    return std::string(CORVANE_SOURCE_DIR) + "/files/" + name;
+}
 
-tst::Image Load(const std::string& name)
-{
+tst::Image Load(const std::string& name) {
     tst::Image image = tst::LoadImageFile(AssetPath(name));
     EXPECT_GT(image.width, 0) << name << " could not be loaded";
     return image;
 }
 
 // The layer's rule: transparent where alpha is 0 or the pixel is opaque magenta; everything else is solid.
-bool Solid(const tst::Image& image, int x, int y)
-{
+bool Solid(const tst::Image& image, int x, int y) {
     const uint8_t* p = image.At(x, y);
     if (p[3] == 0) return false;
     return !(p[0] == 255 && p[1] == 0 && p[2] == 255 && p[3] == 255);
@@ -36,16 +36,14 @@ struct Frame {
     const tst::Image* image;
     int x0, y0, width, height;
     bool Solid(int x, int y) const { return ::Solid(*image, x0 + x, y0 + y); }
-    int SolidCount() const
-    {
+    int SolidCount() const {
         int count = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) count += Solid(x, y);
         return count;
     }
     // Lowest row holding a solid pixel, -1 for an empty frame.
-    int LowestSolidRow() const
-    {
+    int LowestSolidRow() const {
         for (int y = height - 1; y >= 0; --y)
             for (int x = 0; x < width; ++x)
                 if (Solid(x, y)) return y;
@@ -53,36 +51,28 @@ struct Frame {
     }
 };
 
-Frame FrameOf(const tst::Image& image, int width, int height, int n)
-{
+Frame FrameOf(const tst::Image& image, int width, int height, int n) {
     const int across = image.width / width;
     return Frame{&image, (n % across) * width, (n / across) * height, width, height};
 }
 
 struct ImageContract {
     const char* file;
-    int width, height;          // size of the whole file
+    int width, height;  // size of the whole file
     int frameWidth, frameHeight;
-    bool opaque;                // drawn full-frame or as a tile: no pixel may be transparent
+    bool opaque;  // drawn full-frame or as a tile: no pixel may be transparent
 };
 
 const ImageContract imageContracts[] = {
-    {"fundo.jpg", 800, 640, 800, 640, true},
-    {"corvane.png", 384, 96, 96, 96, false},
-    {"bloco.jpg", 32, 32, 32, 32, true},
-    {"pedra.jpg", 32, 32, 32, 32, true},
-    {"plataformas.png", 192, 64, 32, 32, false},
-    {"alvo.png", 32, 64, 32, 64, false},
-    {"splash.jpg", 800, 640, 800, 640, true},
-    {"creditos.png", 800, 640, 800, 640, true},
-    {"fases1.jpg", 800, 640, 800, 640, true},
-    {"fases2.jpg", 800, 640, 800, 640, true},
-    {"fases3.jpg", 800, 640, 800, 640, true},
-    {"fases4.jpg", 800, 640, 800, 640, true},
+    {"fundo.jpg", 800, 640, 800, 640, true},     {"corvane.png", 384, 96, 96, 96, false},
+    {"bloco.jpg", 32, 32, 32, 32, true},         {"pedra.jpg", 32, 32, 32, 32, true},
+    {"plataformas.png", 192, 64, 32, 32, false}, {"alvo.png", 32, 64, 32, 64, false},
+    {"splash.jpg", 800, 640, 800, 640, true},    {"creditos.png", 800, 640, 800, 640, true},
+    {"fases1.jpg", 800, 640, 800, 640, true},    {"fases2.jpg", 800, 640, 800, 640, true},
+    {"fases3.jpg", 800, 640, 800, 640, true},    {"fases4.jpg", 800, 640, 800, 640, true},
 };
 
-TEST(AssetImages, SizesFramesAndOpacity)
-{
+TEST(AssetImages, SizesFramesAndOpacity) {
     for (const ImageContract& c : imageContracts) {
         SCOPED_TRACE(c.file);
         const tst::Image image = Load(c.file);
@@ -102,8 +92,7 @@ TEST(AssetImages, SizesFramesAndOpacity)
     }
 }
 
-TEST(AssetImages, ArcherFramesStandAimAndFly)
-{
+TEST(AssetImages, ArcherFramesStandAimAndFly) {
     const tst::Image sheet = Load("corvane.png");
     ASSERT_GT(sheet.width, 0);
     ASSERT_EQ((sheet.width / 96) * (sheet.height / 96), 4) << "four 96 x 96 frames";
@@ -146,8 +135,7 @@ TEST(AssetImages, ArcherFramesStandAimAndFly)
     EXPECT_GT(tailRows, pointRows) << "the fletching should be at the left";
 }
 
-TEST(AssetImages, PlatformTilesAreHitAsFrameZero)
-{
+TEST(AssetImages, PlatformTilesAreHitAsFrameZero) {
     const tst::Image sheet = Load("plataformas.png");
     ASSERT_GT(sheet.width, 0);
     ASSERT_EQ(sheet.width / 32, 6) << "six tiles across";
@@ -167,8 +155,7 @@ TEST(AssetImages, PlatformTilesAreHitAsFrameZero)
     }
 }
 
-TEST(AssetImages, TargetStandsOnItsBaseAndCursorIsCutOut)
-{
+TEST(AssetImages, TargetStandsOnItsBaseAndCursorIsCutOut) {
     const tst::Image target = Load("alvo.png");
     ASSERT_GT(target.width, 0);
     const Frame face = FrameOf(target, 32, 64, 0);
@@ -199,8 +186,7 @@ struct Cell {
     const tst::Image* image;
     int code;
     bool Ink(int x, int y) const { return Solid(*image, (code % 16) * 32 + x, (code / 16) * 32 + y); }
-    bool ColumnInk(int x) const
-    {
+    bool ColumnInk(int x) const {
         for (int y = 0; y < 32; ++y)
             if (Ink(x, y)) return true;
         return false;
@@ -208,8 +194,7 @@ struct Cell {
 };
 
 // Advance of a glyph as the text drawer measures it with 32-pixel cells (spacing 2).
-int Advance(const tst::Image& font, unsigned char code)
-{
+int Advance(const tst::Image& font, unsigned char code) {
     if (code == ' ') return 16;
     const Cell cell{&font, code};
     int first = 0;
@@ -221,17 +206,17 @@ int Advance(const tst::Image& font, unsigned char code)
     return gap + 2 - first;
 }
 
-int TextWidth(const tst::Image& font, const char* text)
-{
+int TextWidth(const tst::Image& font, const char* text) {
     int width = 0;
     for (const char* p = text; *p; ++p) width += Advance(font, static_cast<unsigned char>(*p));
     return width;
 }
 
-bool Printable(int code) { return (code > 32 && code < 127) || (code > 160 && code <= 255); }
+bool Printable(int code) {
+    return (code > 32 && code < 127) || (code > 160 && code <= 255);
+}
 
-TEST(AssetFont, EveryPrintableGlyphIsOneInkedRun)
-{
+TEST(AssetFont, EveryPrintableGlyphIsOneInkedRun) {
     const tst::Image font = Load("fonte3.png");
     ASSERT_EQ(font.width, 512);
     ASSERT_EQ(font.height, 512);
@@ -256,8 +241,7 @@ TEST(AssetFont, EveryPrintableGlyphIsOneInkedRun)
     }
 }
 
-TEST(AssetFont, GameTextsFitAndReadOnEveryBackground)
-{
+TEST(AssetFont, GameTextsFitAndReadOnEveryBackground) {
     const tst::Image font = Load("fonte3.png");
     ASSERT_EQ(font.width, 512);
     // The texts the game draws, where they must fit: the gauge labels end at x = 130, the values start
@@ -268,13 +252,21 @@ TEST(AssetFont, GameTextsFitAndReadOnEveryBackground)
         int maxWidth;
     };
     const Fit fits[] = {
-        {"Angulo", 130}, {"Forca", 130}, {"Disparos", 130}, {"+88.88", 800 - 142}, {"-88.88", 800 - 142},
-        {" 00.00", 800 - 142}, {"99", 72}, {" 8", 72}, {"Voce passou de nivel!", 800},
+        {"Angulo", 130},
+        {"Forca", 130},
+        {"Disparos", 130},
+        {"+88.88", 800 - 142},
+        {"-88.88", 800 - 142},
+        {" 00.00", 800 - 142},
+        {"99", 72},
+        {" 8", 72},
+        {"Voce passou de nivel!", 800},
     };
     for (const Fit& fit : fits) {
         const int width = TextWidth(font, fit.text);
         EXPECT_LE(width, fit.maxWidth) << '"' << fit.text << '"';
-        EXPECT_GT(width, 12 * static_cast<int>(std::strlen(fit.text)) / 2) << '"' << fit.text << "\" too narrow";
+        EXPECT_GT(width, 12 * static_cast<int>(std::strlen(fit.text)) / 2)
+            << '"' << fit.text << "\" too narrow";
     }
     // Every glyph of those texts is light ink inside a dark outline, on a transparent cell.
     const char* used = "AnguloForcaDisparosVcepsdniv!0123456789+-.";
@@ -312,8 +304,7 @@ TEST(AssetFont, GameTextsFitAndReadOnEveryBackground)
 
 // --- Sounds ---------------------------------------------------------------------------------------
 
-TEST(AssetSounds, CuesAreShortCleanPcm)
-{
+TEST(AssetSounds, CuesAreShortCleanPcm) {
     for (const char* name : {"arrow-woosh_cut.wav", "enter.wav"}) {
         SCOPED_TRACE(name);
         SDL_AudioSpec format;
@@ -340,20 +331,19 @@ TEST(AssetSounds, CuesAreShortCleanPcm)
 }
 
 // Channels and sample rate from the Vorbis identification header on the first Ogg page.
-bool VorbisHeader(const std::string& bytes, int& channels, long& rate)
-{
+bool VorbisHeader(const std::string& bytes, int& channels, long& rate) {
     if (bytes.size() < 58 || bytes.compare(0, 4, "OggS") != 0) return false;
     const size_t segments = static_cast<unsigned char>(bytes[26]);
     const size_t packet = 27 + segments;
-    if (bytes.size() < packet + 16 || bytes[packet] != 1 || bytes.compare(packet + 1, 6, "vorbis") != 0) return false;
+    if (bytes.size() < packet + 16 || bytes[packet] != 1 || bytes.compare(packet + 1, 6, "vorbis") != 0)
+        return false;
     channels = static_cast<unsigned char>(bytes[packet + 11]);
     rate = 0;
     for (int i = 3; i >= 0; --i) rate = rate * 256 + static_cast<unsigned char>(bytes[packet + 12 + i]);
     return true;
 }
 
-TEST(AssetSounds, MusicIsLongAndLoopsWithoutAClick)
-{
+TEST(AssetSounds, MusicIsLongAndLoopsWithoutAClick) {
     const std::string bytes = tst::ReadFile(AssetPath("ZadoruViz.ogg"));
     int channels = 0;
     long rate = 0;
@@ -395,7 +385,8 @@ TEST(AssetSounds, MusicIsLongAndLoopsWithoutAClick)
             largestStep = std::max(largestStep, std::abs(at(frames - i) - at(frames - i - 1)));
         }
         const int seam = std::abs(at(0) - at(frames - 1));
-        EXPECT_LE(seam, std::max(2 * largestStep, 64)) << "channel " << c << ": a click where the track loops";
+        EXPECT_LE(seam, std::max(2 * largestStep, 64))
+            << "channel " << c << ": a click where the track loops";
         EXPECT_GT(std::abs(at(frames - 1)) + std::abs(at(frames - 2)), 0)
             << "channel " << c << ": the track fades out instead of running into its start";
     }

@@ -129,9 +129,18 @@ TEST(SpriteBody, IntegerConversionDropsFractionsAndClampsOutOfRangeValues) {
         int32_t expected;
     };
     const Case cases[] = {
-        {-3.7, -3}, {7.9, 7}, {-0.5, 0}, {-0.0, 0},
-        {2147483647.9, max}, {2147483648.0, max}, {1e30, max}, {inf, max},
-        {-2147483648.9, min}, {-2147483649.0, min}, {-1e30, min}, {-inf, min},
+        {-3.7, -3},
+        {7.9, 7},
+        {-0.5, 0},
+        {-0.0, 0},
+        {2147483647.9, max},
+        {2147483648.0, max},
+        {1e30, max},
+        {inf, max},
+        {-2147483648.9, min},
+        {-2147483649.0, min},
+        {-1e30, min},
+        {-inf, min},
         {std::nan(""), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(TruncateToInt(c.value), c.expected) << "value " << c.value;

@@ -15,12 +15,10 @@ using namespace ca2test;
 namespace {
 
 // Writes the pieces as a stereo OGG Vorbis file at high quality; true on success.
-bool WriteOgg(const std::string& path, const std::vector<Piece>& pieces)
-{
+bool WriteOgg(const std::string& path, const std::vector<Piece>& pieces) {
     std::vector<int16_t> samples = Samples(pieces);
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
+    if (file == nullptr) return false;
     vorbis_info info;
     vorbis_info_init(&info);
     if (vorbis_encode_init_vbr(&info, 2, RATE, 1.0f) != 0) {
@@ -46,8 +44,7 @@ bool WriteOgg(const std::string& path, const std::vector<Piece>& pieces)
     ogg_stream_packetin(&stream, &header);
     ogg_stream_packetin(&stream, &headerComment);
     ogg_stream_packetin(&stream, &headerCode);
-    while (ogg_stream_flush(&stream, &page) != 0)
-        writePage();
+    while (ogg_stream_flush(&stream, &page) != 0) writePage();
 
     auto encodeBlocks = [&] {
         while (vorbis_analysis_blockout(&dsp, &block) == 1) {
@@ -56,8 +53,7 @@ bool WriteOgg(const std::string& path, const std::vector<Piece>& pieces)
             ogg_packet packet;
             while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
                 ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0)
-                    writePage();
+                while (ogg_stream_pageout(&stream, &page) != 0) writePage();
             }
         }
     };
@@ -75,8 +71,7 @@ bool WriteOgg(const std::string& path, const std::vector<Piece>& pieces)
     }
     vorbis_analysis_wrote(&dsp, 0);
     encodeBlocks();
-    while (ogg_stream_flush(&stream, &page) != 0)
-        writePage();
+    while (ogg_stream_flush(&stream, &page) != 0) writePage();
 
     ogg_stream_clear(&stream);
     vorbis_block_clear(&block);
@@ -93,9 +88,8 @@ const double TONE_RMS = 16000 / std::sqrt(2.0);
 
 // One run of the layer on the disk driver: the device opened on start, the output read at the end.
 class DiskRun {
-public:
-    explicit DiskRun(bool window = false)
-    {
+  public:
+    explicit DiskRun(bool window = false) {
         tst::UseFakeClock(false);  // the disk driver paces itself on the real clock
         output_ = dir_.Path() + "/mixed.raw";
         UseDiskAudio(output_);
@@ -108,8 +102,7 @@ public:
         Mix_SetPostMix(CountMixed, nullptr);
     }
 
-    ~DiskRun()
-    {
+    ~DiskRun() {
         CA2_Shutdown();
         SDL_Quit();
     }
@@ -118,38 +111,35 @@ public:
     std::string Path(const char* name) const { return dir_.Path() + "/" + name; }
 
     // Waits until the channel is silent again, then lets a few silent buffers through.
-    bool DrainChannel(int channel)
-    {
+    bool DrainChannel(int channel) {
         return WaitUntil([&] { return Mix_Playing(channel) == 0; }) && WaitFrames(3 * 2048);
     }
 
-    bool DrainMusic() { return WaitUntil([] { return Mix_PlayingMusic() == 0; }) && WaitFrames(3 * 2048); }
+    bool DrainMusic() {
+        return WaitUntil([] { return Mix_PlayingMusic() == 0; }) && WaitFrames(3 * 2048);
+    }
 
     // Closes the layer, which closes the device and its output file, and reads what was written.
-    std::vector<int16_t> Finish()
-    {
+    std::vector<int16_t> Finish() {
         CA2_Shutdown();
         return ReadRaw(output_);
     }
 
-private:
+  private:
     tst::TempDir dir_;
     std::string output_;
     bool started_ = false;
 };
 
 // Asserts a measured level within a relative tolerance of the expected one (absolute for silence).
-::testing::AssertionResult LevelNear(double measured, double expected, double relative)
-{
+::testing::AssertionResult LevelNear(double measured, double expected, double relative) {
     double allowed = std::max(expected * relative, 2.0);
-    if (std::fabs(measured - expected) <= allowed)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "level " << measured << ", expected " << expected << " +- "
-                                         << allowed;
+    if (std::fabs(measured - expected) <= allowed) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "level " << measured << ", expected " << expected << " +- " << allowed;
 }
 
-TEST(Ca2Mix, DeviceOpensAsSixteenBitStereoAt44100)
-{
+TEST(Ca2Mix, DeviceOpensAsSixteenBitStereoAt44100) {
     DiskRun run;
     ASSERT_TRUE(run.Started());
     int frequency = 0, channels = 0;
@@ -168,8 +158,7 @@ struct PanCase {
 };
 
 // Plays the tone once per case and checks each case's left and right level in the output.
-void CheckPanning(DiskRun& run, const std::vector<PanCase>& cases, int (*play)(unsigned, int))
-{
+void CheckPanning(DiskRun& run, const std::vector<PanCase>& cases, int (*play)(unsigned, int)) {
     std::string wav = run.Path("tone.wav");
     ASSERT_TRUE(WriteWav(wav, {TONE}));
     unsigned tone = CA2_LoadEffect(wav.c_str());
@@ -184,14 +173,16 @@ void CheckPanning(DiskRun& run, const std::vector<PanCase>& cases, int (*play)(u
     ASSERT_EQ(segments.size(), cases.size()) << "one stretch of sound per play";
     for (size_t i = 0; i < cases.size(); ++i) {
         Levels levels = MiddleLevels(out, segments[i]);
-        std::printf("%s: left %.1f right %.1f (tone %.1f)\n", cases[i].what, levels.left, levels.right, TONE_RMS);
-        EXPECT_TRUE(LevelNear(levels.left, TONE_RMS * cases[i].left / 255, 0.001)) << cases[i].what << ", left";
-        EXPECT_TRUE(LevelNear(levels.right, TONE_RMS * cases[i].right / 255, 0.001)) << cases[i].what << ", right";
+        std::printf("%s: left %.1f right %.1f (tone %.1f)\n", cases[i].what, levels.left, levels.right,
+                    TONE_RMS);
+        EXPECT_TRUE(LevelNear(levels.left, TONE_RMS * cases[i].left / 255, 0.001))
+            << cases[i].what << ", left";
+        EXPECT_TRUE(LevelNear(levels.right, TONE_RMS * cases[i].right / 255, 0.001))
+            << cases[i].what << ", right";
     }
 }
 
-TEST(Ca2Mix, BalanceSetsTheLeftAndRightLevels)
-{
+TEST(Ca2Mix, BalanceSetsTheLeftAndRightLevels) {
     DiskRun run;
     ASSERT_TRUE(run.Started());
     CheckPanning(run,
@@ -205,8 +196,7 @@ TEST(Ca2Mix, BalanceSetsTheLeftAndRightLevels)
                  CA2_PlayEffect);
 }
 
-TEST(Ca2Mix, ScreenXSetsTheBalanceOver800Pixels)
-{
+TEST(Ca2Mix, ScreenXSetsTheBalanceOver800Pixels) {
     DiskRun run(true);  // a 640-pixel display
     ASSERT_TRUE(run.Started());
     CheckPanning(run,
@@ -219,8 +209,7 @@ TEST(Ca2Mix, ScreenXSetsTheBalanceOver800Pixels)
                  CA2_PlayEffectAtX);
 }
 
-TEST(Ca2Mix, VolumesScaleEffectsAndMusic)
-{
+TEST(Ca2Mix, VolumesScaleEffectsAndMusic) {
     DiskRun run;
     ASSERT_TRUE(run.Started());
     std::string wav = run.Path("tone.wav");
@@ -261,15 +250,13 @@ struct LoopCase {
     size_t plays;  // tone stretches heard within the time of five plays
 };
 
-std::ostream& operator<<(std::ostream& out, const LoopCase& c)
-{
+std::ostream& operator<<(std::ostream& out, const LoopCase& c) {
     return out << "loops " << c.loops;
 }
 
 class Ca2MusicLoops : public ::testing::TestWithParam<LoopCase> {};
 
-TEST_P(Ca2MusicLoops, RepeatsAsAsked)
-{
+TEST_P(Ca2MusicLoops, RepeatsAsAsked) {
     DiskRun run;
     ASSERT_TRUE(run.Started());
     std::string ogg = run.Path("beep.ogg");
@@ -290,12 +277,13 @@ TEST_P(Ca2MusicLoops, RepeatsAsAsked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, Ca2MusicLoops,
-                         ::testing::Values(LoopCase{"Forever", -1, 5}, LoopCase{"BelowMinusOneForever", -5, 5},
-                                           LoopCase{"Once", 0, 1}),
-                         [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.what); });
+                         ::testing::Values(LoopCase{"Forever", -1, 5},
+                                           LoopCase{"BelowMinusOneForever", -5, 5}, LoopCase{"Once", 0, 1}),
+                         [](const ::testing::TestParamInfo<LoopCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
-TEST(Ca2Mix, PauseResumeAndFade)
-{
+TEST(Ca2Mix, PauseResumeAndFade) {
     DiskRun run;
     ASSERT_TRUE(run.Started());
     std::string wav = run.Path("long.wav");

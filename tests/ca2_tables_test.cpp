@@ -16,13 +16,11 @@ static int chunkFrees;
 static int musicFrees;
 extern "C" void __real_Mix_FreeChunk(Mix_Chunk* chunk);
 extern "C" void __real_Mix_FreeMusic(Mix_Music* music);
-extern "C" void __wrap_Mix_FreeChunk(Mix_Chunk* chunk)
-{
+extern "C" void __wrap_Mix_FreeChunk(Mix_Chunk* chunk) {
     chunkFrees++;
     __real_Mix_FreeChunk(chunk);
 }
-extern "C" void __wrap_Mix_FreeMusic(Mix_Music* music)
-{
+extern "C" void __wrap_Mix_FreeMusic(Mix_Music* music) {
     musicFrees++;
     __real_Mix_FreeMusic(music);
 }
@@ -56,9 +54,8 @@ const Table TABLES[] = {
 
 // A layer opened on the dummy driver over a folder holding a short tone.
 class Ca2Tables : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         tone = dir.Path() + "/tone.wav";
         other = dir.Path() + "/other.wav";
@@ -67,18 +64,15 @@ protected:
         ASSERT_TRUE(CA2_Init());
         chunkFrees = musicFrees = 0;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CA2_Shutdown();
         SDL_Quit();
     }
 
     // A name for the tone file that differs from every other i: "dir/./././tone.wav".
-    std::string Alias(unsigned i) const
-    {
+    std::string Alias(unsigned i) const {
         std::string name = dir.Path() + "/";
-        for (unsigned k = 0; k < i; ++k)
-            name += "./";
+        for (unsigned k = 0; k < i; ++k) name += "./";
         return name + "tone.wav";
     }
 
@@ -88,8 +82,7 @@ protected:
     tst::StdoutCapture capture;
 };
 
-TEST_F(Ca2Tables, SameFileNameIsSharedAndFreedByUseCount)
-{
+TEST_F(Ca2Tables, SameFileNameIsSharedAndFreedByUseCount) {
     for (const Table& table : TABLES) {
         SCOPED_TRACE(table.what);
         capture.Start();
@@ -125,13 +118,11 @@ TEST_F(Ca2Tables, SameFileNameIsSharedAndFreedByUseCount)
     }
 }
 
-TEST_F(Ca2Tables, FullTableRefusesTheNextFileAndKeepsTheLoadedOnes)
-{
+TEST_F(Ca2Tables, FullTableRefusesTheNextFileAndKeepsTheLoadedOnes) {
     for (const Table& table : TABLES) {
         SCOPED_TRACE(table.what);
         capture.Start();
-        for (unsigned i = 1; i <= table.size; ++i)
-            ASSERT_EQ(table.load(Alias(i).c_str()), i);
+        for (unsigned i = 1; i <= table.size; ++i) ASSERT_EQ(table.load(Alias(i).c_str()), i);
         capture.Stop();
         capture.Start();
         unsigned refused = table.load(other.c_str());
@@ -145,8 +136,7 @@ TEST_F(Ca2Tables, FullTableRefusesTheNextFileAndKeepsTheLoadedOnes)
     }
 }
 
-TEST_F(Ca2Tables, FailedLoadsPrintTheFileAndLeaveTheSlotFree)
-{
+TEST_F(Ca2Tables, FailedLoadsPrintTheFileAndLeaveTheSlotFree) {
     // A name of 2047 bytes fits the field; one of 2048 does not and is refused, though the file exists.
     std::string fits = dir.Path() + std::string(CA2_NAME_SIZE - 1 - dir.Path().size() - 8, '/') + "tone.wav";
     std::string tooLong = "/" + fits;
@@ -176,8 +166,7 @@ TEST_F(Ca2Tables, FailedLoadsPrintTheFileAndLeaveTheSlotFree)
     }
 }
 
-TEST_F(Ca2Tables, BadIdsArePlayedAndFreedAsNothing)
-{
+TEST_F(Ca2Tables, BadIdsArePlayedAndFreedAsNothing) {
     unsigned effect = CA2_LoadEffect(tone.c_str());
     unsigned music = CA2_LoadMusic(tone.c_str());
     ASSERT_EQ(effect, 1u);
@@ -204,8 +193,7 @@ TEST_F(Ca2Tables, BadIdsArePlayedAndFreedAsNothing)
     EXPECT_TRUE(CA2_PlayMusic(music, 0));
 }
 
-TEST_F(Ca2Tables, ShutdownHaltsAndReleasesEverySlotWhateverItsCount)
-{
+TEST_F(Ca2Tables, ShutdownHaltsAndReleasesEverySlotWhateverItsCount) {
     unsigned effect = CA2_LoadEffect(tone.c_str());
     CA2_LoadEffect(tone.c_str());
     CA2_LoadEffect(other.c_str());
@@ -229,19 +217,15 @@ TEST_F(Ca2Tables, ShutdownHaltsAndReleasesEverySlotWhateverItsCount)
     EXPECT_EQ(chunkFrees + musicFrees, 3) << "a second shutdown does nothing";
 }
 
-TEST_F(Ca2Tables, VolumesAreStoredInPercentAndGivenToTheMixerOutOf128)
-{
+TEST_F(Ca2Tables, VolumesAreStoredInPercentAndGivenToTheMixerOutOf128) {
     struct Case {
         unsigned music, effects;
         unsigned storedMusic, storedEffects;
         int mixerMusic, mixerEffects;
     };
     const Case cases[] = {
-        {60, 80, 60, 80, 76, 102},
-        {100, 100, 100, 100, 128, 128},
-        {250, 0, 100, 0, 128, 0},
-        {unsigned(-5), 3, 100, 3, 128, 3},
-        {1, 101, 1, 100, 1, 128},
+        {60, 80, 60, 80, 76, 102},         {100, 100, 100, 100, 128, 128}, {250, 0, 100, 0, 128, 0},
+        {unsigned(-5), 3, 100, 3, 128, 3}, {1, 101, 1, 100, 1, 128},
     };
     Mix_AllocateChannels(4);
     for (const Case& c : cases) {
@@ -255,8 +239,7 @@ TEST_F(Ca2Tables, VolumesAreStoredInPercentAndGivenToTheMixerOutOf128)
     }
 }
 
-TEST_F(Ca2Tables, InitWhileOpenKeepsTheTablesAndReopeningEmptiesThem)
-{
+TEST_F(Ca2Tables, InitWhileOpenKeepsTheTablesAndReopeningEmptiesThem) {
     unsigned effect = CA2_LoadEffect(tone.c_str());
     ASSERT_TRUE(CA2_SetVolumes(60, 80));
     capture.Start();
@@ -288,8 +271,7 @@ TEST_F(Ca2Tables, InitWhileOpenKeepsTheTablesAndReopeningEmptiesThem)
 }
 
 // A layer that is not opened at all.
-TEST(Ca2Closed, VolumesRefusedWithAWarningBeforeInit)
-{
+TEST(Ca2Closed, VolumesRefusedWithAWarningBeforeInit) {
     tst::StdoutCapture capture;
     capture.Start();
     bool set = CA2_SetVolumes(60, 80);
@@ -301,8 +283,7 @@ TEST(Ca2Closed, VolumesRefusedWithAWarningBeforeInit)
     EXPECT_EQ(ca2.displayWidth, -1);
 }
 
-TEST(Ca2Closed, AudioSubsystemOwnedElsewhereFailsSilently)
-{
+TEST(Ca2Closed, AudioSubsystemOwnedElsewhereFailsSilently) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
     tst::StdoutCapture capture;
@@ -322,15 +303,13 @@ struct FailureCase {
     const char* line;  // followed by SDL's error text
 };
 
-std::ostream& operator<<(std::ostream& out, const FailureCase& c)
-{
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
     return out << "driver " << c.driver;
 }
 
 class Ca2InitFailure : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(Ca2InitFailure, PrintsWhatFailedAndLeavesTheLayerClosed)
-{
+TEST_P(Ca2InitFailure, PrintsWhatFailedAndLeavesTheLayerClosed) {
     setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
     setenv("SDL_DISKAUDIOFILE", GetParam().file, 1);
     tst::StdoutCapture capture;

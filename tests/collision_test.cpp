@@ -35,16 +35,36 @@ void* CheckedAllocation(size_t size) {
 }
 }  // namespace
 
-void* operator new(size_t size) { return CheckedAllocation(size); }
-void* operator new[](size_t size) { return CheckedAllocation(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new(size_t size) {
+    return CheckedAllocation(size);
+}
+void* operator new[](size_t size) {
+    return CheckedAllocation(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return CountedAllocation(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return CountedAllocation(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -60,7 +80,9 @@ C2D2_Bitmask* MakeMask(int width, int height, const std::function<bool(int x, in
     return mask;
 }
 
-uint32_t AllOnes() { return 0xFFFFFFFFu; }
+uint32_t AllOnes() {
+    return 0xFFFFFFFFu;
+}
 
 // Whether some pixel is solid in A and in B placed at (dx, dy), pixel by pixel over all of A.
 bool PixelOverlap(const C2D2_Bitmask* a, const C2D2_Bitmask* b, int dx, int dy) {
@@ -72,7 +94,7 @@ bool PixelOverlap(const C2D2_Bitmask* a, const C2D2_Bitmask* b, int dx, int dy) 
 
 // Spritesets placed straight into the layer's slot table, without a window; freed after each test.
 class Collision : public testing::Test {
-protected:
+  protected:
     // Fills slot `id` with a grid of frames of the given size; spare mask bits are all ones.
     unsigned Put(unsigned id, int frameWidth, int frameHeight, int across, int down, const PixelRule& solid) {
         C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
@@ -82,7 +104,8 @@ protected:
         slot.framesDown = down;
         slot.masks = new C2D2_Bitmask*[size_t(across) * size_t(down)];
         for (int f = 0; f < across * down; f++)
-            slot.masks[f] = MakeMask(frameWidth, frameHeight, [&](int x, int y) { return solid(f, x, y); }, AllOnes);
+            slot.masks[f] = MakeMask(
+                frameWidth, frameHeight, [&](int x, int y) { return solid(f, x, y); }, AllOnes);
         used_.push_back(id);
         return id;
     }
@@ -107,19 +130,19 @@ TEST(BoxesCollide, InclusiveEdgesOnBothSidesAndBothAxes) {
         bool expected;
     };
     const Case cases[] = {
-        {0, 0, 10, 10, 10, 0, 5, 5, true},   // touching at the first box's right edge
+        {0, 0, 10, 10, 10, 0, 5, 5, true},  // touching at the first box's right edge
         {0, 0, 10, 10, 11, 0, 5, 5, false},
-        {0, 0, 10, 10, 0, 10, 5, 5, true},   // touching at its lower edge
+        {0, 0, 10, 10, 0, 10, 5, 5, true},  // touching at its lower edge
         {0, 0, 10, 10, 0, 11, 5, 5, false},
-        {10, 0, 5, 5, 0, 0, 10, 10, true},   // negative offset against the second box's width
+        {10, 0, 5, 5, 0, 0, 10, 10, true},  // negative offset against the second box's width
         {11, 0, 5, 5, 0, 0, 10, 10, false},
-        {0, 10, 5, 5, 0, 0, 10, 10, true},   // and against its height
+        {0, 10, 5, 5, 0, 0, 10, 10, true},  // and against its height
         {0, 11, 5, 5, 0, 0, 10, 10, false},
         {0, 0, 10, 10, 10, 10, 5, 5, true},  // corners touching
         {0, 0, 10, 10, 10, -5, 5, 5, true},  // the second box's lower edge on the first's top
         {0, 0, 10, 10, 10, -6, 5, 5, false},
-        {3, 3, 1, 1, 0, 0, 10, 10, true},    // one inside the other
-        {0, 0, -1, 10, 0, 0, 5, 5, false},   // a negative size enters the comparison as it is
+        {3, 3, 1, 1, 0, 0, 10, 10, true},   // one inside the other
+        {0, 0, -1, 10, 0, 0, 5, 5, false},  // a negative size enters the comparison as it is
         {0, 0, -1, 10, -1, 0, 1, 5, true},
         // Far-apart boxes whose 32-bit difference would wrap around to a small one.
         {INT_MIN, 0, 10, 10, INT_MAX, 0, 10, 10, false},
@@ -128,8 +151,8 @@ TEST(BoxesCollide, InclusiveEdgesOnBothSidesAndBothAxes) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(C2D2_BoxesCollide(c.x1, c.y1, c.w1, c.h1, c.x2, c.y2, c.w2, c.h2), c.expected)
-            << "(" << c.x1 << ", " << c.y1 << ", " << c.w1 << ", " << c.h1 << ") against (" << c.x2 << ", " << c.y2
-            << ", " << c.w2 << ", " << c.h2 << ")";
+            << "(" << c.x1 << ", " << c.y1 << ", " << c.w1 << ", " << c.h1 << ") against (" << c.x2 << ", "
+            << c.y2 << ", " << c.w2 << ", " << c.h2 << ")";
 }
 
 TEST_F(Collision, RefusalsAndTheMessageForIdZero) {
@@ -141,26 +164,23 @@ TEST_F(Collision, RefusalsAndTheMessageForIdZero) {
         bool message;
     };
     const Case cases[] = {
-        {0, 0, b, 0, true},
-        {a, 0, 0, 0, true},
-        {0, 0, 0, 0, true},
-        {0, 0, 1025, 0, true},     // id 0 is reported before anything else is looked at
-        {1025, 0, b, 0, false},
-        {a, 0, 5000, 0, false},
-        {emptySlot, 0, b, 0, false},
-        {a, 2, b, 0, false},       // frame equal to the frame count
-        {a, 0, b, 1, false},
-        {a, UINT_MAX, b, 0, false},
+        {0, 0, b, 0, true},     {a, 0, 0, 0, true},         {0, 0, 0, 0, true},
+        {0, 0, 1025, 0, true},  // id 0 is reported before anything else is looked at
+        {1025, 0, b, 0, false}, {a, 0, 5000, 0, false},     {emptySlot, 0, b, 0, false},
+        {a, 2, b, 0, false},  // frame equal to the frame count
+        {a, 0, b, 1, false},    {a, UINT_MAX, b, 0, false},
     };
     tst::StdoutCapture capture;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "ids " << c.id1 << ", " << c.id2 << ", frames " << c.frame1 << ", " << c.frame2);
+        SCOPED_TRACE(testing::Message()
+                     << "ids " << c.id1 << ", " << c.id2 << ", frames " << c.frame1 << ", " << c.frame2);
         const std::string expected = c.message ? "Tentou colidir com um sprite invalido (0)\n" : "";
         capture.Start();
         bool plain = C2D2_SpritesCollide(c.id1, c.frame1, 0, 0, c.id2, c.frame2, 0, 0);
         std::string plainOut = capture.Stop();
         capture.Start();
-        bool boxed = C2D2_BoxedSpritesCollide(c.id1, c.frame1, 0, 0, 0, 0, 10, 10, c.id2, c.frame2, 0, 0, 0, 0, 10, 10);
+        bool boxed = C2D2_BoxedSpritesCollide(c.id1, c.frame1, 0, 0, 0, 0, 10, 10, c.id2, c.frame2, 0, 0, 0,
+                                              0, 10, 10);
         std::string boxedOut = capture.Stop();
         EXPECT_FALSE(plain);
         EXPECT_FALSE(boxed);
@@ -187,17 +207,12 @@ TEST_F(Collision, SolidFramesCollideOnlyWhenPixelsOverlap) {
         bool expected;
     };
     const Case cases[] = {
-        {0, 0, 9, 0, true},     // one column of overlap
-        {0, 0, 10, 0, false},   // frames only touch: past the rectangle stage, but nothing overlaps
-        {0, 0, -9, 0, true},
-        {0, 0, -10, 0, false},
-        {0, 0, 0, 9, true},
-        {0, 0, 0, 10, false},
-        {0, 0, 9, -9, true},    // one corner pixel
-        {0, 0, 10, 10, false},
-        {1, 0, 0, 0, false},    // a transparent frame collides with nothing
-        {0, 1, 3, 3, false},
-        {0, 0, 500, 0, false},
+        {0, 0, 9, 0, true},    // one column of overlap
+        {0, 0, 10, 0, false},  // frames only touch: past the rectangle stage, but nothing overlaps
+        {0, 0, -9, 0, true},   {0, 0, -10, 0, false}, {0, 0, 0, 9, true},
+        {0, 0, 0, 10, false},  {0, 0, 9, -9, true},  // one corner pixel
+        {0, 0, 10, 10, false}, {1, 0, 0, 0, false},  // a transparent frame collides with nothing
+        {0, 1, 3, 3, false},   {0, 0, 500, 0, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(C2D2_SpritesCollide(s, c.frame1, 100, 200, s, c.frame2, 100 + c.x2, 200 + c.y2), c.expected)
@@ -207,9 +222,11 @@ TEST_F(Collision, SolidFramesCollideOnlyWhenPixelsOverlap) {
 TEST_F(Collision, SpritesAgreeWithPixelComparisonAtEveryPlacement) {
     // A 96 x 96 arrow-like shape against a grid of 40 x 24 frames with ragged edges; frames 3 and 5 chosen.
     unsigned arrow = Put(10, 96, 96, 1, 1, [](int, int x, int y) {
-        return (y >= 46 && y <= 49 && x >= 8 && x <= 80) || (x > 80 && x <= 92 && std::abs(y - 47) <= (92 - x) / 2);
+        return (y >= 46 && y <= 49 && x >= 8 && x <= 80) ||
+               (x > 80 && x <= 92 && std::abs(y - 47) <= (92 - x) / 2);
     });
-    unsigned tiles = Put(11, 40, 24, 3, 2, [](int f, int x, int y) { return (x * 7 + y * 3 + f * 5) % 11 == 0 || y == f; });
+    unsigned tiles = Put(11, 40, 24, 3, 2,
+                         [](int f, int x, int y) { return (x * 7 + y * 3 + f * 5) % 11 == 0 || y == f; });
     for (unsigned frame : {3u, 5u}) {
         const C2D2_Bitmask* tile = c2d2.spritesets[tiles - 1].masks[frame];
         const C2D2_Bitmask* shaft = c2d2.spritesets[arrow - 1].masks[0];
@@ -240,7 +257,8 @@ TEST_F(Collision, BoxedSpritesShiftFramesByTheirBoxOffsets) {
     unsigned ragged = Put(9, 37, 21, 1, 1, [](int, int x, int y) { return (x * x + 3 * y) % 13 == 0; });
     for (int dy = -22; dy <= 22; dy++)
         for (int dx = -38; dx <= 38; dx++)
-            ASSERT_EQ(C2D2_BoxedSpritesCollide(ragged, 0, 50, 60, -4, 9, 200, 200, s, 0, 50 + dx, 60 + dy, -4, 9, 200, 200),
+            ASSERT_EQ(C2D2_BoxedSpritesCollide(ragged, 0, 50, 60, -4, 9, 200, 200, s, 0, 50 + dx, 60 + dy, -4,
+                                               9, 200, 200),
                       C2D2_SpritesCollide(ragged, 0, 50, 60, s, 0, 50 + dx, 60 + dy))
                 << "offset " << dx << ", " << dy;
 }
@@ -275,16 +293,26 @@ TEST(BitmasksOverlap, NamedCases) {
     const Case cases[] = {
         {"one solid column of overlap", 10, 10, all, 10, 10, all, 9, 0, true},
         {"transparent against solid", 10, 10, none, 10, 10, all, 0, 0, false},
-        {"exactly 32 columns, hit in the last", 64, 2, [](int x, int) { return x == 63; }, 32, 2, all, 32, 0, true},
-        {"exactly 64 columns, hit in the last", 64, 2, [](int x, int) { return x == 63; }, 70, 2, [](int x, int) { return x == 63; }, 0, 0, true},
-        {"exactly 64 columns, hit only past them", 65, 1, [](int x, int) { return x == 64; }, 64, 1, all, 0, 0, false},
-        {"64 columns from a shifted start, hit in the last", 70, 1, [](int x, int) { return x == 68; }, 64, 1, [](int x, int) { return x == 63; }, 5, 0, true},
-        {"first pixel of the following word", 70, 1, [](int x, int) { return x == 32; }, 40, 1, [](int x, int) { return x == 27; }, 5, 0, true},
-        {"the pixel before it", 70, 1, [](int x, int) { return x == 31; }, 40, 1, [](int x, int) { return x == 27; }, 5, 0, false},
-        {"negative offset into the following word", 40, 1, [](int x, int) { return x == 27; }, 70, 1, [](int x, int) { return x == 32; }, -5, 0, true},
-        {"31 columns reaching into a second word", 70, 1, [](int x, int) { return x == 69; }, 31, 1, [](int x, int) { return x == 30; }, 39, 0, true},
-        {"last row only", 3, 50, [](int, int y) { return y == 49; }, 3, 50, [](int, int y) { return y == 0; }, 0, 49, true},
-        {"rows one apart", 3, 50, [](int, int y) { return y == 49; }, 3, 50, [](int, int y) { return y == 0; }, 0, 48, false},
+        {"exactly 32 columns, hit in the last", 64, 2, [](int x, int) { return x == 63; }, 32, 2, all, 32, 0,
+         true},
+        {"exactly 64 columns, hit in the last", 64, 2, [](int x, int) { return x == 63; }, 70, 2,
+         [](int x, int) { return x == 63; }, 0, 0, true},
+        {"exactly 64 columns, hit only past them", 65, 1, [](int x, int) { return x == 64; }, 64, 1, all, 0,
+         0, false},
+        {"64 columns from a shifted start, hit in the last", 70, 1, [](int x, int) { return x == 68; }, 64, 1,
+         [](int x, int) { return x == 63; }, 5, 0, true},
+        {"first pixel of the following word", 70, 1, [](int x, int) { return x == 32; }, 40, 1,
+         [](int x, int) { return x == 27; }, 5, 0, true},
+        {"the pixel before it", 70, 1, [](int x, int) { return x == 31; }, 40, 1,
+         [](int x, int) { return x == 27; }, 5, 0, false},
+        {"negative offset into the following word", 40, 1, [](int x, int) { return x == 27; }, 70, 1,
+         [](int x, int) { return x == 32; }, -5, 0, true},
+        {"31 columns reaching into a second word", 70, 1, [](int x, int) { return x == 69; }, 31, 1,
+         [](int x, int) { return x == 30; }, 39, 0, true},
+        {"last row only", 3, 50, [](int, int y) { return y == 49; }, 3, 50, [](int, int y) { return y == 0; },
+         0, 49, true},
+        {"rows one apart", 3, 50, [](int, int y) { return y == 49; }, 3, 50,
+         [](int, int y) { return y == 0; }, 0, 48, false},
         {"offset far beyond the mask", 10, 10, all, 10, 10, all, INT_MIN, 0, false},
         {"offset far beyond the mask, other side", 10, 10, all, 10, 10, all, 0, INT_MAX, false},
     };
@@ -300,9 +328,12 @@ TEST(BitmasksOverlap, NamedCases) {
 TEST(BitmasksOverlap, SpareBitsNeverDecide) {
     // Transparent masks whose spare bits are all set, at every placement that reaches into them.
     for (int width : {1, 31, 33, 63, 70, 97}) {
-        C2D2_Bitmask* a = MakeMask(width, 3, [](int, int) { return false; }, AllOnes);
-        C2D2_Bitmask* b = MakeMask(40, 3, [](int, int) { return false; }, AllOnes);
-        C2D2_Bitmask* solid = MakeMask(40, 3, [](int, int) { return true; }, AllOnes);
+        C2D2_Bitmask* a = MakeMask(
+            width, 3, [](int, int) { return false; }, AllOnes);
+        C2D2_Bitmask* b = MakeMask(
+            40, 3, [](int, int) { return false; }, AllOnes);
+        C2D2_Bitmask* solid = MakeMask(
+            40, 3, [](int, int) { return true; }, AllOnes);
         for (int dx = -45; dx <= width + 1; dx++) {
             EXPECT_FALSE(C2D2_BitmasksOverlap(a, b, dx, 0)) << "width " << width << " dx " << dx;
             EXPECT_FALSE(C2D2_BitmasksOverlap(a, solid, dx, 1)) << "width " << width << " dx " << dx;
@@ -327,7 +358,8 @@ TEST(BitmasksOverlap, AgreesWithPixelComparisonOnRandomMasks) {
         int width = i % 3 == 0 ? uniform(1, 140) : widths[uniform(0, int(std::size(widths)) - 1)];
         double density = densities[uniform(0, int(std::size(densities)) - 1)];
         std::bernoulli_distribution solid(density);
-        pool.push_back(MakeMask(width, uniform(1, 7), [&](int, int) { return solid(rng); }, garbage));
+        pool.push_back(MakeMask(
+            width, uniform(1, 7), [&](int, int) { return solid(rng); }, garbage));
     }
 
     // Overlap widths of 1 to 31, exactly 32 and 64, and any other width; each must see hits and misses.
@@ -350,8 +382,9 @@ TEST(BitmasksOverlap, AgreesWithPixelComparisonOnRandomMasks) {
         bool expected = PixelOverlap(a, b, dx, dy);
         bool actual = C2D2_BitmasksOverlap(a, b, dx, dy);
         if (actual != expected && ++mismatches <= 10)
-            ADD_FAILURE() << "A " << a->width << " x " << a->height << ", B " << b->width << " x " << b->height
-                          << " at " << dx << ", " << dy << ": expected " << expected << ", got " << actual;
+            ADD_FAILURE() << "A " << a->width << " x " << a->height << ", B " << b->width << " x "
+                          << b->height << " at " << dx << ", " << dy << ": expected " << expected << ", got "
+                          << actual;
 
         int w = std::min(dx >= 0 ? a->width - dx : b->width + dx, std::min(a->width, b->width));
         int h = std::min(dy >= 0 ? a->height - dy : b->height + dy, std::min(a->height, b->height));

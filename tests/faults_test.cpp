@@ -32,13 +32,17 @@ std::string LoaderLine(const std::string& file) {
     return "A função C2D2_CarregaSPriteset falhou ao carregar o arquivo ./files/" + file + ". Erro: ";
 }
 std::string GridLine(const std::string& file, const char* frame) {
-    return "A imagem ./files/" + file + " não pode ser usada como fonte de sprites de tamanho " + frame + "\n.";
+    return "A imagem ./files/" + file + " não pode ser usada como fonte de sprites de tamanho " + frame +
+           "\n.";
 }
 const std::string TEXTURE_LINE = "A imagem excede o limite de ";
 const std::string FONT_LINE = "Não conseguir abrir a fonte do arquivo ./files/fonte3.png.\n";
 const std::string FONT_SIZE_LINE =
-    "As dimensões da fonte são inválidas. utilize um arquivo de 512x512 pixels, com as fontes numa matriz 16x16.\n";
-std::string SoundLine(const std::string& file) { return "Erro ao carregar o arquivo ./files/" + file + ".\n"; }
+    "As dimensões da fonte são inválidas. utilize um arquivo de 512x512 pixels, com as fontes numa matriz "
+    "16x16.\n";
+std::string SoundLine(const std::string& file) {
+    return "Erro ao carregar o arquivo ./files/" + file + ".\n";
+}
 
 // The images of the game with the frame size it loads them with ("" for a single frame).
 struct GameImage {
@@ -47,17 +51,19 @@ struct GameImage {
     int width, height;  // an image size that fits no frame grid, or exceeds any texture for a single frame
 };
 const GameImage GAME_IMAGES[] = {
-    {"fundo.jpg", "800x640", 801, 641},   {"corvane.png", "96x96", 97, 97},
-    {"bloco.jpg", "32x32", 33, 33},       {"plataformas.png", "32x32", 33, 33},
-    {"alvo.png", "32x64", 33, 65},        {"pedra.jpg", "32x32", 33, 33},
-    {"splash.jpg", "800x640", 801, 641},  {"splashMenu.png", "", 1, 16385},
+    {"fundo.jpg", "800x640", 801, 641},    {"corvane.png", "96x96", 97, 97},
+    {"bloco.jpg", "32x32", 33, 33},        {"plataformas.png", "32x32", 33, 33},
+    {"alvo.png", "32x64", 33, 65},         {"pedra.jpg", "32x32", 33, 33},
+    {"splash.jpg", "800x640", 801, 641},   {"splashMenu.png", "", 1, 16385},
     {"creditos.png", "800x640", 801, 641}, {"fases1.jpg", "", 1, 16385},
-    {"fases2.jpg", "", 1, 16385},         {"fases3.jpg", "", 1, 16385},
+    {"fases2.jpg", "", 1, 16385},          {"fases3.jpg", "", 1, 16385},
     {"fases4.jpg", "", 1, 16385},
 };
 const char* const GAME_SOUNDS[] = {"arrow-woosh_cut.wav", "enter.wav", "ZadoruViz.ogg"};
 
-bool IsJpeg(const std::string& file) { return file.size() > 4 && file.substr(file.size() - 4) == ".jpg"; }
+bool IsJpeg(const std::string& file) {
+    return file.size() > 4 && file.substr(file.size() - 4) == ".jpg";
+}
 
 std::vector<AssetCase> AssetCases() {
     std::vector<AssetCase> cases;
@@ -65,7 +71,8 @@ std::vector<AssetCase> AssetCases() {
         cases.push_back({image.file, Fault::Missing, LoaderLine(image.file)});
         // A JPEG cut short still decodes (its missing end is filled in); a cut PNG is refused.
         cases.push_back({image.file, Fault::Truncated, IsJpeg(image.file) ? "" : LoaderLine(image.file)});
-        cases.push_back({image.file, Fault::WrongSize, *image.frame ? GridLine(image.file, image.frame) : TEXTURE_LINE});
+        cases.push_back(
+            {image.file, Fault::WrongSize, *image.frame ? GridLine(image.file, image.frame) : TEXTURE_LINE});
     }
     cases.push_back({"fonte3.png", Fault::Missing, LoaderLine("fonte3.png") + "%s" + FONT_LINE});
     cases.push_back({"fonte3.png", Fault::Truncated, LoaderLine("fonte3.png") + "%s" + FONT_LINE});
@@ -103,9 +110,11 @@ void InjectFault(tst::GameDir& dir, const AssetCase& c) {
         for (const GameImage& image : GAME_IMAGES) {
             if (c.file == std::string(image.file)) width = image.width, height = image.height;
         }
-        bool sound = std::string(c.file).find(".wav") != std::string::npos || std::string(c.file).find(".ogg") != std::string::npos;
+        bool sound = std::string(c.file).find(".wav") != std::string::npos ||
+                     std::string(c.file).find(".ogg") != std::string::npos;
         // A sound of the wrong size is an empty file; an image is a PNG of a size the game cannot use.
-        ASSERT_TRUE(sound ? tst::WriteFile(path, "") : tst::WritePng(tst::MakeImage(width, height, 0x808080FF), path));
+        ASSERT_TRUE(sound ? tst::WriteFile(path, "")
+                          : tst::WritePng(tst::MakeImage(width, height, 0x808080FF), path));
     }
 }
 
@@ -115,7 +124,8 @@ struct GameRun {
     std::string log;
     int frames = 0;
     std::vector<uint32_t> delays;
-    int lastPress = 0;  // the frame of the script's last key: the quit entry's Enter, after which no frame follows
+    int lastPress =
+        0;  // the frame of the script's last key: the quit entry's Enter, after which no frame follows
 };
 
 // Runs the game with the fake clock through a key script laid out by `keys`.
@@ -182,7 +192,9 @@ TEST_P(AssetFault, GameRunsEveryScreenReportsAndQuits) {
     GameRun run = RunGameWith(EveryScreen);
     ExpectEveryScreenRan(run);
     if (!c.line.empty()) {
-        EXPECT_TRUE(LogHas(run.log, c.line)) << "expected the report\n" << c.line << "\nin the log:\n" << run.log;
+        EXPECT_TRUE(LogHas(run.log, c.line)) << "expected the report\n"
+                                             << c.line << "\nin the log:\n"
+                                             << run.log;
     } else {
         // The damaged file still loads: no report about it.
         EXPECT_EQ(std::string::npos, run.log.find(LoaderLine(c.file))) << run.log;
@@ -195,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(EveryAsset, AssetFault, ::testing::ValuesIn(AssetCases(
 // Drops the capabilities that let root ignore permission bits, for the object's life, so that a
 // read-only folder refuses writes whoever runs the tests.
 class PermissionBitsBind {
-public:
+  public:
     PermissionBitsBind() {
         header_.version = _LINUX_CAPABILITY_VERSION_3;
         header_.pid = 0;
@@ -209,7 +221,7 @@ public:
         if (dropped_) syscall(SYS_capset, &header_, saved_);
     }
 
-private:
+  private:
     __user_cap_header_struct header_;
     __user_cap_data_struct saved_[2] = {};
     bool dropped_ = false;
@@ -268,13 +280,18 @@ TEST(UnwritableScore, ScoreFileThatIsAFolderLosesTheSaveSilently) {
 struct ScoreFileCase {
     const char* name;
     std::string contents;
-    int loaded[4];       // the counts the game starts with
-    std::string after;   // the file after level 1 is passed in one shot
+    int loaded[4];      // the counts the game starts with
+    std::string after;  // the file after level 1 is passed in one shot
 };
 
 // A best of 1 always improves level 1, except over a negative count, which no shot count can beat.
 const ScoreFileCase SCORE_FILES[] = {
-    {"Garbage", std::string("\x01\xff" "abc\n12\n", 9), {0, 0, 0, 0}, "1\n0\n0\n0\n"},
+    {"Garbage",
+     std::string("\x01\xff"
+                 "abc\n12\n",
+                 9),
+     {0, 0, 0, 0},
+     "1\n0\n0\n0\n"},
     {"Negative", "-5\n-1\n3\n0\n", {-5, -1, 3, 0}, "-5\n-1\n3\n0\n"},
     {"TooLargeForAnInt", "99999999999\n5\n6\n7\n", {0, 0, 0, 0}, "1\n0\n0\n0\n"},
     {"LargestInt", "2147483647\n2147483647\n0\n0\n", {2147483647, 2147483647, 0, 0}, "1\n2147483647\n0\n0\n"},
@@ -315,7 +332,9 @@ TEST_P(ScoreFileContents, StartsWithWhatCanBeReadAndKeepsTheOtherCounts) {
     for (int i = 0; i < 4; i++) EXPECT_EQ(bestCounts[i], reread[i]) << "level " << i + 1;
 }
 
-void PrintTo(const ScoreFileCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ScoreFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Files, ScoreFileContents, ::testing::ValuesIn(SCORE_FILES),
                          [](const ::testing::TestParamInfo<ScoreFileCase>& info) { return info.param.name; });
@@ -328,7 +347,8 @@ TEST(NoDevice, NoAudioDeviceRunsSilentThroughEveryScreen) {
     GameRun run = RunGameWith(EveryScreen);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ExpectEveryScreenRan(run);
-    EXPECT_TRUE(LogHas(run.log, "Não conseguiu iniciar a Dazid Audio 2 (subseistema SDL). Erro do sistema: ")) << run.log;
+    EXPECT_TRUE(LogHas(run.log, "Não conseguiu iniciar a Dazid Audio 2 (subseistema SDL). Erro do sistema: "))
+        << run.log;
     for (const char* sound : {"arrow-woosh_cut.wav", "enter.wav"})
         EXPECT_TRUE(LogHas(run.log, SoundLine(sound))) << sound << "\n" << run.log;
 }

@@ -9,8 +9,8 @@
 
 namespace {
 
-const uint32_t kClear = 0x00000000;   // alpha 0: background
-const uint32_t kMagenta = 0xFF00FFFF; // opaque key colour: background
+const uint32_t kClear = 0x00000000;    // alpha 0: background
+const uint32_t kMagenta = 0xFF00FFFF;  // opaque key colour: background
 const uint32_t kRed = 0xFF0000FF;
 const uint32_t kBlue = 0x0000FFFF;
 const uint32_t kWhite = 0xFFFFFFFF;
@@ -29,23 +29,25 @@ struct Glyph {
     int advance;
 };
 
-int Spacing(int size) { return size < 32 ? 1 : size < 64 ? 2 : 3; }
+int Spacing(int size) {
+    return size < 32 ? 1 : size < 64 ? 2 : 3;
+}
 
 // The strokes of the test font for glyph size s; withAlphaCells adds the cell that needs an alpha channel.
 std::vector<Stroke> FontStrokes(int s, bool withAlphaCells) {
     int sp = Spacing(s);
     std::vector<Stroke> strokes = {
-        {'A', 4, s / 2, 2, s - 3, kRed},          // ink, then empty columns
-        {'B', 3, s - 1, 0, s - 1, kWhite},        // reaches the cell's right edge
-        {'C', 2, s - sp, 0, 0, kWhite},           // ends fewer than spacing columns before the edge
-        {'D', 5, 6, 0, s - 1, kBlue},             // two strokes with an empty column between
+        {'A', 4, s / 2, 2, s - 3, kRed},    // ink, then empty columns
+        {'B', 3, s - 1, 0, s - 1, kWhite},  // reaches the cell's right edge
+        {'C', 2, s - sp, 0, 0, kWhite},     // ends fewer than spacing columns before the edge
+        {'D', 5, 6, 0, s - 1, kBlue},       // two strokes with an empty column between
         {'D', 8, 9, 0, s - 1, kBlue},
-        {'E', s - 5, s - 5, s - 1, s - 1, kRed},  // one pixel in the cell's bottom row
-        {' ', 0, s - 1, 0, s - 1, kWhite},        // the space's cell is full of ink
-        {10, 0, 1, 0, s - 1, kWhite},             // newline
-        {0, 0, 0, 0, s - 1, kWhite},              // the image's first cell
-        {200, 1, 3, 0, s - 1, kWhite},            // grid row 12
-        {255, s - 1, s - 1, s - 1, s - 1, kWhite}, // the image's last pixel
+        {'E', s - 5, s - 5, s - 1, s - 1, kRed},    // one pixel in the cell's bottom row
+        {' ', 0, s - 1, 0, s - 1, kWhite},          // the space's cell is full of ink
+        {10, 0, 1, 0, s - 1, kWhite},               // newline
+        {0, 0, 0, 0, s - 1, kWhite},                // the image's first cell
+        {200, 1, 3, 0, s - 1, kWhite},              // grid row 12
+        {255, s - 1, s - 1, s - 1, s - 1, kWhite},  // the image's last pixel
     };
     if (withAlphaCells) {
         strokes.push_back({'G', 0, 3, 0, s - 1, kMagenta});    // key colour is background
@@ -91,7 +93,9 @@ struct DrawCall {
     unsigned frame;
     int x;
     int y;
-    bool operator==(const DrawCall& o) const { return id == o.id && frame == o.frame && x == o.x && y == o.y; }
+    bool operator==(const DrawCall& o) const {
+        return id == o.id && frame == o.frame && x == o.x && y == o.y;
+    }
 };
 
 std::vector<DrawCall> drawCalls;
@@ -108,7 +112,7 @@ std::ostream& operator<<(std::ostream& out, const DrawCall& c) {
 
 // Each test starts the layer on OpenGL in a fresh temporary folder, and shuts it down afterwards.
 class FontTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tst::StdoutCapture quiet;
         quiet.Start();
@@ -152,10 +156,10 @@ TEST_F(FontTest, MeasuresLeftEdgesAndAdvancesForEachSpacingRange) {
         bool withAlphaCells;
         uint32_t background;
     } cases[] = {
-        {16, "f16.png", true, kClear},      // spacing 1
-        {32, "f32.png", true, kClear},      // spacing 2
-        {64, "f64.png", true, kClear},      // spacing 3
-        {32, "f32.bmp", false, kMagenta},   // a 32-bit BMP on the key colour
+        {16, "f16.png", true, kClear},     // spacing 1
+        {32, "f32.png", true, kClear},     // spacing 2
+        {64, "f64.png", true, kClear},     // spacing 3
+        {32, "f32.bmp", false, kMagenta},  // a 32-bit BMP on the key colour
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -258,8 +262,8 @@ TEST_F(FontTest, DrawnTextReadBackFromTheFrame) {
                 }
             pen += slot.glyphAdvance[code];
         }
-        EXPECT_TRUE(tst::PixelNear(frame, 281, 102, 0xFF0000, 8));   // first ink of 'A'
-        EXPECT_TRUE(tst::PixelNear(frame, 299, 100, 0x0000FF, 8));   // second stroke of 'D'
+        EXPECT_TRUE(tst::PixelNear(frame, 281, 102, 0xFF0000, 8));  // first ink of 'A'
+        EXPECT_TRUE(tst::PixelNear(frame, 299, 100, 0x0000FF, 8));  // second stroke of 'D'
         EXPECT_TRUE(tst::ImagesMatch(frame, expected, 8, std::string("font_readback_") + c.file));
         C2D2_FreeFont(font);
     }
@@ -340,7 +344,8 @@ TEST_F(FontTest, RefusedLoadsSayWhyAndLeaveTheSlotFree) {
     std::string s240 = dir.FilesPath() + "/s240.png";
     std::string missing = dir.FilesPath() + "/missing.png";
     const std::string sizeLine =
-        "As dimensões da fonte são inválidas. utilize um arquivo de %s pixels, com as fontes numa matriz 16x16.\n";
+        "As dimensões da fonte são inválidas. utilize um arquivo de %s pixels, com as fontes numa matriz "
+        "16x16.\n";
     auto sizeMessage = [&](const std::string& side) {
         std::string line = sizeLine;
         return line.replace(line.find("%s"), 2, side);
@@ -469,8 +474,8 @@ TEST(GameFont, HudTextsDrawnOverTheBackground) {
         const char* text;
         int x, y, alignment;
     } texts[] = {
-        {"Angulo", 130, 28, C2D2_ALIGN_RIGHT}, {"+45.29", 142, 28, C2D2_ALIGN_LEFT},
-        {"Forca", 130, 81, C2D2_ALIGN_RIGHT},  {"+12.34", 142, 81, C2D2_ALIGN_LEFT},
+        {"Angulo", 130, 28, C2D2_ALIGN_RIGHT},    {"+45.29", 142, 28, C2D2_ALIGN_LEFT},
+        {"Forca", 130, 81, C2D2_ALIGN_RIGHT},     {"+12.34", 142, 81, C2D2_ALIGN_LEFT},
         {"Disparos", 130, 126, C2D2_ALIGN_RIGHT}, {" 7", 142, 126, C2D2_ALIGN_LEFT},
     };
     for (const Text& t : texts) ASSERT_TRUE(C2D2_DrawText(font, t.x, t.y, t.text, t.alignment));
@@ -484,8 +489,8 @@ TEST(GameFont, HudTextsDrawnOverTheBackground) {
         int width = 0;
         ASSERT_TRUE(C2D2_TextSize(font, t.text, &width, nullptr));
         int left = t.alignment == C2D2_ALIGN_RIGHT ? t.x - width : t.x;
-        ASSERT_TRUE(left >= 0 && left + width <= 800) << "\"" << t.text << "\" spans " << left << " to "
-                                                       << left + width << ", off the screen";
+        ASSERT_TRUE(left >= 0 && left + width <= 800)
+            << "\"" << t.text << "\" spans " << left << " to " << left + width << ", off the screen";
         long changed = 0;
         for (int y = t.y; y < t.y + 32; y++)
             for (int x = left; x < left + width; x++) {

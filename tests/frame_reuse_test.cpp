@@ -34,8 +34,8 @@ struct Presented {
     std::vector<uint64_t> fingerprints;
     std::vector<tst::Image> images;  // kept only when asked for
     uint64_t reusedFrames = 0;
-    uint64_t pictures = 0;                   // pictures made
-    std::vector<uint32_t> pictureDraws;      // draws the picture holds after each frame
+    uint64_t pictures = 0;               // pictures made
+    std::vector<uint32_t> pictureDraws;  // draws the picture holds after each frame
 };
 
 // Reads back every frame of a run (before it is presented) with frame reuse allowed or not.
@@ -50,7 +50,9 @@ void WatchFrames(Presented& run, bool keepImages) {
     });
 }
 
-const char* Name(int renderer) { return renderer == C2D2_RENDERER_OPENGL ? "OpenGL" : "software"; }
+const char* Name(int renderer) {
+    return renderer == C2D2_RENDERER_OPENGL ? "OpenGL" : "software";
+}
 
 // The whole game through every level with the holds that pass them, then the quit. The game starts the
 // layer on OpenGL itself; on the software backend the layer is started first and the screens run on it.
@@ -190,7 +192,8 @@ void DrawApproachFrame(Scene& scene, int f) {
     C2D2_DrawSprite(scene.block, 0, 40, 100);
 }
 
-Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir, void (*drawFrame)(Scene&, int), int frames) {
+Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir, void (*drawFrame)(Scene&, int),
+                   int frames) {
     tst::ResetScript();
     c2d2.reuseOff = !reuse;
     Presented run;
@@ -198,7 +201,8 @@ Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir, void (*dra
     tst::UseFakeClock(true);
     tst::InstallScript();
     const bool started = C2D2_Init(320, 240, C2D2_SCREEN_WINDOW, renderer, "reuse");
-    EXPECT_TRUE(started) << "the layer starts on " << Name(renderer) << " (reuse " << (reuse ? "on" : "off") << ")";
+    EXPECT_TRUE(started) << "the layer starts on " << Name(renderer) << " (reuse " << (reuse ? "on" : "off")
+                         << ")";
     Scene scene;
     scene.blockFile = dir.Path() + "/block.png";
     scene.otherBlockFile = dir.Path() + "/other.png";
@@ -208,7 +212,8 @@ Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir, void (*dra
     scene.glyphs = C2D2_CarregaSPriteset((dir.Path() + "/glyphs.png").c_str(), 16, 16);
     scene.bar = C2D2_CarregaSPriteset((dir.Path() + "/bar.png").c_str(), 0, 0);
     scene.corner = C2D2_CarregaSPriteset((dir.Path() + "/corner.png").c_str(), 0, 0);
-    EXPECT_NE(0u, scene.background * scene.translucent * scene.block * scene.glyphs * scene.bar * scene.corner)
+    EXPECT_NE(0u,
+              scene.background * scene.translucent * scene.block * scene.glyphs * scene.bar * scene.corner)
         << "fixtures load";
     for (int f = 0; f < frames; f++) {
         drawFrame(scene, f);
@@ -224,7 +229,8 @@ Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir, void (*dra
 void WriteSceneFixtures(const tst::TempDir& dir) {
     tst::Image background = tst::MakeImage(320, 240);
     for (int y = 0; y < 240; y++)
-        for (int x = 0; x < 320; x++) tst::SetPixel(background, x, y, uint32_t(x % 256) << 24 | uint32_t(y) << 16 | 0x40ff);
+        for (int x = 0; x < 320; x++)
+            tst::SetPixel(background, x, y, uint32_t(x % 256) << 24 | uint32_t(y) << 16 | 0x40ff);
     tst::Image translucent = tst::MakeImage(48, 48);
     for (int y = 0; y < 48; y++)
         for (int x = 0; x < 48; x++) {
@@ -262,7 +268,8 @@ Presented ReusedAsPlain(int renderer, void (*drawFrame)(Scene&, int), int frames
         const std::string name = scene + "-" + Name(renderer) + "-frame-" + std::to_string(i + 1);
         const ::testing::AssertionResult same = tst::ImagesMatch(reused.images[i], plain.images[i], 0, name);
         if (!same) {
-            ADD_FAILURE() << "frame " << i + 1 << " differs from drawing every draw in turn: " << same.message();
+            ADD_FAILURE() << "frame " << i + 1
+                          << " differs from drawing every draw in turn: " << same.message();
             break;
         }
     }
@@ -290,10 +297,12 @@ TEST_P(FrameReuse, ARepairAsLargeAsANewPictureIsWorthMakesOne) {
     Presented reused = ReusedAsPlain(GetParam(), DrawCrossingFrame, 90, "crossing");
     EXPECT_EQ(3u, reused.pictures) << "pictures made";
     ASSERT_EQ(90u, reused.pictureDraws.size());
-    EXPECT_EQ(3u, reused.pictureDraws[29]) << "frame 30, the overlap repaired: clear, background and block kept";
+    EXPECT_EQ(3u, reused.pictureDraws[29])
+        << "frame 30, the overlap repaired: clear, background and block kept";
     size_t left = 0;
     while (left < reused.pictureDraws.size() && (left < 30 || reused.pictureDraws[left] != 2)) left++;
-    EXPECT_TRUE(left >= 37 && left <= 44) << "the first frame whose picture leaves the block out: " << left + 1;
+    EXPECT_TRUE(left >= 37 && left <= 44)
+        << "the first frame whose picture leaves the block out: " << left + 1;
     EXPECT_EQ(3u, reused.pictureDraws.back()) << "once the disc has passed, the block is back in the picture";
 }
 
@@ -329,8 +338,8 @@ TEST_P(FrameReuse, EachFramesBoxHoldsExactlyItsPixelsWithAlpha) {
     const C2D2_FrameBox* boxes = c2d2.spritesets[id - 1].visible;
     ASSERT_NE(nullptr, boxes) << "a 32-bit image with alpha has its boxes measured";
     EXPECT_TRUE(boxes[0].right <= boxes[0].left || boxes[0].bottom <= boxes[0].top)
-        << "frame 0 is empty, got [" << boxes[0].left << ", " << boxes[0].right << ") x [" << boxes[0].top << ", "
-        << boxes[0].bottom << ")";
+        << "frame 0 is empty, got [" << boxes[0].left << ", " << boxes[0].right << ") x [" << boxes[0].top
+        << ", " << boxes[0].bottom << ")";
     const struct {
         int frame, left, top, right, bottom;
     } expected[] = {{1, 0, 0, 16, 16}, {2, 15, 15, 16, 16}, {3, 0, 0, 10, 4}};
@@ -338,15 +347,18 @@ TEST_P(FrameReuse, EachFramesBoxHoldsExactlyItsPixelsWithAlpha) {
         const C2D2_FrameBox& got = boxes[e.frame];
         EXPECT_TRUE(got.left == e.left && got.top == e.top && got.right == e.right && got.bottom == e.bottom)
             << "frame " << e.frame << ": expected [" << e.left << ", " << e.right << ") x [" << e.top << ", "
-            << e.bottom << "), got [" << got.left << ", " << got.right << ") x [" << got.top << ", " << got.bottom
-            << ")";
+            << e.bottom << "), got [" << got.left << ", " << got.right << ") x [" << got.top << ", "
+            << got.bottom << ")";
     }
     C2D2_FreeSpriteset(id);
     EXPECT_EQ(nullptr, c2d2.spritesets[id - 1].visible) << "freed with the slot";
     C2D2_Shutdown();
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, FrameReuse, ::testing::Values(C2D2_RENDERER_OPENGL, C2D2_RENDERER_SOFTWARE),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(Name(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Backends, FrameReuse,
+                         ::testing::Values(C2D2_RENDERER_OPENGL, C2D2_RENDERER_SOFTWARE),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(Name(info.param));
+                         });
 
 }  // namespace

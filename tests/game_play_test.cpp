@@ -63,7 +63,8 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // Pixels of a region in which two images differ by more than a tolerance.
-int DifferingPixels(const tst::Image& a, const tst::Image& b, int x0, int y0, int x1, int y1, int tolerance = 24) {
+int DifferingPixels(const tst::Image& a, const tst::Image& b, int x0, int y0, int x1, int y1,
+                    int tolerance = 24) {
     int n = 0;
     for (int y = y0; y < y1; y++)
         for (int x = x0; x < x1; x++)
@@ -89,7 +90,7 @@ TEST(GamePlay, LevelOnePassedShowsTheCountAndOpensLevelTwo) {
     int win = drive.PassLevel(1);
     int select = drive.frame;
     drive.Wait(1);
-    drive.Tap(SDLK_2);   // level 2 is open now
+    drive.Tap(SDLK_2);  // level 2 is open now
     drive.Hold(SDLK_UP, 1);
     drive.Tap(SDLK_ESCAPE);  // leave level 2: back to the title menu
     drive.QuitFromTitle();

@@ -17,21 +17,24 @@ std::string StartGL(int screenMode = C2D2_SCREEN_WINDOW) {
     return log;
 }
 
-void Pump() { C2D2_PumpEvents(); }
+void Pump() {
+    C2D2_PumpEvents();
+}
 
 }  // namespace
 
 TEST(GLStart, PrintsEveryLineInOrderAndRefusesASecondStart) {
     std::string log = StartGL(2);
-    std::string expected = std::string("Iniciando o modo de vídeo (OpenGL): 200x100x32bpp\n") +
-                           "A aplicação requisitou um modo de vídeo inválido. Por segurança, será utilizado um "
-                           "modo em janela.\n"
-                           "A Dazid2DLite vai verificar a disponibilidade do modo de vídeo requisitado.\n"
-                           "O sistema indica que o modo é suportado. Tenta iniciar.\n"
-                           "A aplicação está utilizando double buffer como esperado.\n"
-                           "Modo de vídeo iniciado com sucesso!\n" +
-                           "O tamanho máximo de textura suportado é de " + std::to_string(c2d2.maxTextureSize) +
-                           "x" + std::to_string(c2d2.maxTextureSize) + " pixels.\n";
+    std::string expected =
+        std::string("Iniciando o modo de vídeo (OpenGL): 200x100x32bpp\n") +
+        "A aplicação requisitou um modo de vídeo inválido. Por segurança, será utilizado um "
+        "modo em janela.\n"
+        "A Dazid2DLite vai verificar a disponibilidade do modo de vídeo requisitado.\n"
+        "O sistema indica que o modo é suportado. Tenta iniciar.\n"
+        "A aplicação está utilizando double buffer como esperado.\n"
+        "Modo de vídeo iniciado com sucesso!\n" +
+        "O tamanho máximo de textura suportado é de " + std::to_string(c2d2.maxTextureSize) + "x" +
+        std::to_string(c2d2.maxTextureSize) + " pixels.\n";
     EXPECT_EQ(expected, log);
     EXPECT_GE(c2d2.maxTextureSize, 1024);
 
@@ -63,7 +66,12 @@ TEST(KeyPump, PressedLastsOnePumpHeldStaysAndUnknownKeysAreIgnored) {
         {"space still held", {}, false, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}},
         {"space up", {{SDLK_SPACE, false}}, false, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}},
         {"nothing", {}, false, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
-        {"up tapped between pumps", {{SDLK_UP, true}, {SDLK_UP, false}}, false, {0, 0, 0}, {0, 0, 1}, {0, 0, 0}},
+        {"up tapped between pumps",
+         {{SDLK_UP, true}, {SDLK_UP, false}},
+         false,
+         {0, 0, 0},
+         {0, 0, 1},
+         {0, 0, 0}},
         {"close request", {}, true, {0, 0, 0}, {0, 0, 0}, {1, 1, 0}},
         {"after the close request", {}, false, {0, 0, 0}, {0, 0, 0}, {0, 1, 0}},
     };
@@ -140,14 +148,10 @@ TEST(Pacing, WaitsOutTheBudgetFromTheLastTimeStamp) {
         std::vector<uint32_t> delays;
     };
     const Case cases[] = {
-        {"60 fps, 5 ms of work", 1000, 1005, 60, {11}},
-        {"60 fps, no work", 1000, 1000, 60, {16}},
-        {"fps 0 counts as 1", 1000, 1000, 0, {1000}},
-        {"30 fps", 1000, 1010, 30, {23}},
-        {"late frame: no wait", 1000, 1040, 60, {}},
-        {"exactly on budget: no wait", 1000, 1016, 60, {}},
-        {"tick wrap-around", 0xFFFFFFF8u, 2, 60, {6}},
-        {"wrap-around, late", 0xFFFFFFF8u, 20, 60, {}},
+        {"60 fps, 5 ms of work", 1000, 1005, 60, {11}}, {"60 fps, no work", 1000, 1000, 60, {16}},
+        {"fps 0 counts as 1", 1000, 1000, 0, {1000}},   {"30 fps", 1000, 1010, 30, {23}},
+        {"late frame: no wait", 1000, 1040, 60, {}},    {"exactly on budget: no wait", 1000, 1016, 60, {}},
+        {"tick wrap-around", 0xFFFFFFF8u, 2, 60, {6}},  {"wrap-around, late", 0xFFFFFFF8u, 20, 60, {}},
     };
     for (const Case& c : cases) {
         c2d2.gl.lastTick = c.lastTick;

@@ -8,7 +8,7 @@
 namespace {
 
 class GLSpritesets : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tst::StdoutCapture capture;
         capture.Start();
@@ -23,10 +23,11 @@ protected:
     }
     std::string Path(const std::string& name) { return dir.Path() + "/" + name; }
     // Writes an image fixture and loads it, capturing the log.
-    unsigned Load(const tst::Image& image, const std::string& name, int fw, int fh, std::string* log = nullptr) {
+    unsigned Load(const tst::Image& image, const std::string& name, int fw, int fh,
+                  std::string* log = nullptr) {
         std::string path = Path(name);
         bool written = name.size() > 4 && name.substr(name.size() - 4) == ".bmp" ? tst::WriteBmp(image, path)
-                                                                                : tst::WritePng(image, path);
+                                                                                 : tst::WritePng(image, path);
         EXPECT_TRUE(written) << path;
         tst::StdoutCapture capture;
         capture.Start();
@@ -42,7 +43,8 @@ protected:
 tst::Image Gradient(int w, int h) {
     tst::Image image = tst::MakeImage(w, h);
     for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) tst::SetPixel(image, x, y, uint32_t(x * 7 % 256) << 24 | uint32_t(y * 9 % 256) << 16 | 0x80FF);
+        for (int x = 0; x < w; x++)
+            tst::SetPixel(image, x, y, uint32_t(x * 7 % 256) << 24 | uint32_t(y * 9 % 256) << 16 | 0x80FF);
     return image;
 }
 
@@ -77,12 +79,14 @@ TEST_F(GLSpritesets, RefusalsPrintTheirLinesAndLeaveTheSlotFree) {
     std::string missing = Path("missing.png");
     EXPECT_EQ(0u, C2D2_CarregaSPriteset(missing.c_str(), 0, 0));
     log = capture.Stop();
-    std::string prefix = "A função C2D2_CarregaSPriteset falhou ao carregar o arquivo " + missing + ". Erro: ";
+    std::string prefix =
+        "A função C2D2_CarregaSPriteset falhou ao carregar o arquivo " + missing + ". Erro: ";
     EXPECT_EQ(0u, log.find(prefix)) << log;
     EXPECT_EQ(".\n", log.substr(log.size() - 2));
 
     EXPECT_EQ(0u, Load(tst::MakeImage(100, 70, 0xFFFFFFFF), "odd.png", 32, 32, &log));
-    EXPECT_EQ("A imagem " + Path("odd.png") + " não pode ser usada como fonte de sprites de tamanho 32x32\n.", log);
+    EXPECT_EQ("A imagem " + Path("odd.png") + " não pode ser usada como fonte de sprites de tamanho 32x32\n.",
+              log);
     unsigned wide = Load(tst::MakeImage(100, 64, 0xFFFFFFFF), "wide.png", 32, 32, &log);
     ASSERT_NE(0u, wide) << "one dimension dividing is enough: " << log;
     EXPECT_EQ(3, c2d2.spritesets[wide - 1].framesAcross);
@@ -111,9 +115,9 @@ TEST_F(GLSpritesets, TextureSurfacesArePowerOfTwoSquares) {
         int across, down;
     };
     const Case cases[] = {
-        {800, 640, 0, 0, "bg.png", 1024, 1, 1},   {64, 32, 32, 32, "two.png", 64, 2, 1},
-        {32, 32, 0, 0, "raw.png", 32, 1, 1},      {3, 3, 0, 0, "tiny.png", 4, 1, 1},
-        {256, 256, 0, 0, "rgb.bmp", 256, 1, 1},   {40, 10, 0, 32, "zero.png", 64, 1, 1},
+        {800, 640, 0, 0, "bg.png", 1024, 1, 1}, {64, 32, 32, 32, "two.png", 64, 2, 1},
+        {32, 32, 0, 0, "raw.png", 32, 1, 1},    {3, 3, 0, 0, "tiny.png", 4, 1, 1},
+        {256, 256, 0, 0, "rgb.bmp", 256, 1, 1}, {40, 10, 0, 32, "zero.png", 64, 1, 1},
         {40, 10, 32, 0, "zero2.png", 64, 1, 1},
     };
     for (const Case& c : cases) {
@@ -194,7 +198,8 @@ TEST_F(GLSpritesets, FramePlacementAndTextureCoordinates) {
     EXPECT_FALSE(C2D2_DrawSprite(id + 1, 0, 0, 0)) << "a free slot";
     tst::Image frame = tst::ReadFrame();
     for (int y = 51; y < 65; y++)
-        for (int x = 101; x < 119; x++) ASSERT_TRUE(tst::PixelNear(frame, x, y, 0x00FF00, 4)) << x << "," << y;
+        for (int x = 101; x < 119; x++)
+            ASSERT_TRUE(tst::PixelNear(frame, x, y, 0x00FF00, 4)) << x << "," << y;
     EXPECT_TRUE(tst::PixelNear(frame, 99, 58, 0x000000, 0));
     EXPECT_TRUE(tst::PixelNear(frame, 120, 58, 0x000000, 0));
     EXPECT_TRUE(tst::PixelNear(frame, 110, 66, 0x000000, 0));
@@ -217,7 +222,8 @@ TEST_F(GLSpritesets, EffectQuadCornerOrderTintAndAlpha) {
     tst::Image image = tst::MakeImage(32, 32);
     for (int y = 0; y < 32; y++)
         for (int x = 0; x < 32; x++)
-            tst::SetPixel(image, x, y, y < 16 ? (x < 16 ? 0xFF0000FF : 0x00FF00FF) : (x < 16 ? 0x0000FFFF : 0xFFFFFFFF));
+            tst::SetPixel(image, x, y,
+                          y < 16 ? (x < 16 ? 0xFF0000FF : 0x00FF00FF) : (x < 16 ? 0x0000FFFF : 0xFFFFFFFF));
     unsigned id = Load(image, "quadrants.png", 0, 0);
     ASSERT_NE(0u, id);
 
@@ -242,9 +248,11 @@ TEST_F(GLSpritesets, EffectQuadCornerOrderTintAndAlpha) {
     const int vx[4] = {60, 92, 92, 60};
     C2D2_DrawSpriteEffect(id, 0, vx, uy, 255, 255, 255, 128);
     frame = tst::ReadFrame();
-    EXPECT_TRUE(tst::PixelNear(frame, 18, 18, 0x800000, 3)) << "red at r 128: got " << std::hex << frame.Rgb(18, 18);
-    EXPECT_TRUE(tst::PixelNear(frame, 34, 34, 0x80FFFF, 3)) << "white at r 128: got " << std::hex << frame.Rgb(34, 34);
-    EXPECT_TRUE(tst::PixelNear(frame, 68, 18, 0x800064, 3)) << "red at alpha 128 over blue 200: got " << std::hex
-                                                            << frame.Rgb(68, 18);
+    EXPECT_TRUE(tst::PixelNear(frame, 18, 18, 0x800000, 3))
+        << "red at r 128: got " << std::hex << frame.Rgb(18, 18);
+    EXPECT_TRUE(tst::PixelNear(frame, 34, 34, 0x80FFFF, 3))
+        << "white at r 128: got " << std::hex << frame.Rgb(34, 34);
+    EXPECT_TRUE(tst::PixelNear(frame, 68, 18, 0x800064, 3))
+        << "red at alpha 128 over blue 200: got " << std::hex << frame.Rgb(68, 18);
     EXPECT_FALSE(C2D2_DrawSpriteEffect(id, 1, ux, uy, 255, 255, 255, 255));
 }

@@ -14,7 +14,9 @@ bool Overlap(const Box& a, const Box& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-Box ObstacleBox(const LevelObstacle& o) { return {o.x, o.y, OBSTACLE_SIZE, OBSTACLE_SIZE}; }
+Box ObstacleBox(const LevelObstacle& o) {
+    return {o.x, o.y, OBSTACLE_SIZE, OBSTACLE_SIZE};
+}
 
 // The obstacle whose top-left corner is (x, y), or null.
 const LevelObstacle* ObstacleAt(const LevelLayout& layout, int x, int y) {
@@ -85,7 +87,8 @@ TEST(LevelLayouts, TilesShowTheFramesOfTheirPlaceInThePlatform) {
         const LevelLayout& layout = GetLevelLayout(level);
         for (int i = 0; i < layout.obstacleCount; i++) {
             const LevelObstacle& o = layout.obstacles[i];
-            SCOPED_TRACE(testing::Message() << "level " << level << ", obstacle " << i + 1 << " at " << o.x << ", " << o.y);
+            SCOPED_TRACE(testing::Message()
+                         << "level " << level << ", obstacle " << i + 1 << " at " << o.x << ", " << o.y);
             if (o.image != ObstacleImage::Platforms) {
                 EXPECT_EQ(o.frame, 0) << "blocks and stones show frame 0";
                 continue;
@@ -93,7 +96,8 @@ TEST(LevelLayouts, TilesShowTheFramesOfTheirPlaceInThePlatform) {
             bool left = IsPlatformAt(layout, o.x - OBSTACLE_SIZE, o.y);
             bool right = IsPlatformAt(layout, o.x + OBSTACLE_SIZE, o.y);
             ASSERT_TRUE(left || right) << "a platform is at least two tiles wide";
-            // Top row of a two-row platform 0, 1, ..., 2; its lower row 6, 7, ..., 8; a one-row platform 9, 10, ..., 11.
+            // Top row of a two-row platform 0, 1, ..., 2; its lower row 6, 7, ..., 8; a one-row platform 9,
+            // 10, ..., 11.
             int rowBase = IsPlatformAt(layout, o.x, o.y + OBSTACLE_SIZE)   ? 0
                           : IsPlatformAt(layout, o.x, o.y - OBSTACLE_SIZE) ? 6
                                                                            : 9;

@@ -13,9 +13,9 @@ namespace {
 
 // A surface of the given depth whose pixels are random values, with the key colour and alpha 0 sprinkled in.
 SDL_Surface* RandomSurface(int width, int height, int depth, uint32_t seed) {
-    SDL_Surface* surface = depth == 32
-                               ? SDL_CreateRGBSurface(0, width, height, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000)
-                               : SDL_CreateRGBSurface(0, width, height, depth, 0, 0, 0, 0);
+    SDL_Surface* surface =
+        depth == 32 ? SDL_CreateRGBSurface(0, width, height, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000)
+                    : SDL_CreateRGBSurface(0, width, height, depth, 0, 0, 0, 0);
     if (surface == nullptr) return nullptr;
     std::mt19937 rng(seed);
     uint32_t key = SDL_MapRGBA(surface->format, 255, 0, 255, 255);
@@ -26,9 +26,14 @@ SDL_Surface* RandomSurface(int width, int height, int depth, uint32_t seed) {
         for (int x = 0; x < width; x++) {
             uint32_t value = rng();
             switch (rng() % 4) {
-                case 0: value = key; break;
-                case 1: value &= 0x00FFFFFFu; break;  // alpha byte 0
-                default: break;
+                case 0:
+                    value = key;
+                    break;
+                case 1:
+                    value &= 0x00FFFFFFu;
+                    break;  // alpha byte 0
+                default:
+                    break;
             }
             for (int b = 0; b < bytes; b++) row[x * bytes + b] = uint8_t(value >> (8 * b));
         }
@@ -42,7 +47,7 @@ TEST(MaskBuild, EveryFrameBitFollowsThePixelRuleOnEveryPixelSize) {
     const struct {
         int depth, width, height, frameWidth, frameHeight;
     } cases[] = {
-        {32, 100, 70, 40, 35}, {32, 96, 96, 32, 32}, {32, 64, 8, 7, 8}, {32, 1, 1, 1, 1},
+        {32, 100, 70, 40, 35}, {32, 96, 96, 32, 32}, {32, 64, 8, 7, 8},   {32, 1, 1, 1, 1},
         {24, 100, 70, 40, 35}, {16, 66, 33, 33, 11}, {8, 40, 40, 20, 20},
     };
     for (const auto& c : cases) {
@@ -71,7 +76,8 @@ TEST(MaskBuild, EveryFrameBitFollowsThePixelRuleOnEveryPixelSize) {
         }
         SDL_UnlockSurface(surface);
         EXPECT_EQ(wrong, 0);
-        // Below 32 bits a pixel has no alpha byte, which the rule reads as 0: such surfaces are all transparent.
+        // Below 32 bits a pixel has no alpha byte, which the rule reads as 0: such surfaces are all
+        // transparent.
         if (c.depth == 32 && c.width > 1) {
             EXPECT_GT(solid, 0) << "the fixture has solid pixels";
         }
@@ -87,7 +93,8 @@ tst::Image FontImage() {
     for (int code = 0; code < 256; code++) {
         if (code % 7 == 0) continue;  // some cells stay empty
         int left = code % 16 * 8, top = code / 16 * 8;
-        for (int x = code % 5; x <= code % 5 + code % 3; x++) tst::SetPixel(image, left + x, top + code % 8, 0xFFFFFFFF);
+        for (int x = code % 5; x <= code % 5 + code % 3; x++)
+            tst::SetPixel(image, left + x, top + code % 8, 0xFFFFFFFF);
     }
     return image;
 }

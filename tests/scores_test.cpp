@@ -53,7 +53,7 @@ std::string LoadedCounts() {
 
 // Runs each test in a new empty folder holding an empty files/ folder, and removes it afterwards.
 class ScoreFileTest : public ::testing::Test {
-protected:
+  protected:
     tst::GameDir dir{false};
 };
 
@@ -64,7 +64,7 @@ TEST(FormatCount, TwoCharactersAndTerminator) {
         int n;
         const char* text;
     } cases[] = {
-        {0, " 0"}, {7, " 7"}, {9, " 9"}, {10, "10"}, {12, "12"}, {42, "42"}, {98, "98"},
+        {0, " 0"},  {7, " 7"},   {9, " 9"},       {10, "10"}, {12, "12"},  {42, "42"},      {98, "98"},
         {99, "99"}, {150, "99"}, {INT_MAX, "99"}, {-1, "--"}, {-10, "--"}, {INT_MIN, "--"},
     };
     for (const Case& c : cases) {
@@ -79,13 +79,13 @@ TEST(FormatGauge, SixCharactersTruncatedFromTheFloatValue) {
     } cases[] = {
         {0.0f, " 00.00"},
         {-0.0f, " 00.00"},
-        {12.34f, "+12.34"},   // 12.3400001... as a float
-        {0.29f, "+00.28"},    // 0.2899999... as a float
-        {-5.7f, "-05.69"},    // -5.6999998...
-        {45.3f, "+45.29"},    // 45.2999992...
-        {0.3f, "+00.30"},     // 0.3000000119...
+        {12.34f, "+12.34"},  // 12.3400001... as a float
+        {0.29f, "+00.28"},   // 0.2899999... as a float
+        {-5.7f, "-05.69"},   // -5.6999998...
+        {45.3f, "+45.29"},   // 45.2999992...
+        {0.3f, "+00.30"},    // 0.3000000119...
         {5.0f, "+05.00"},
-        {99.99f, "+99.98"},   // 99.9899978...
+        {99.99f, "+99.98"},  // 99.9899978...
         {-0.001f, "-00.00"},
         // From 100 on, decimals give way to digits so the text keeps its six characters.
         {100.0f, "+100.0"},
@@ -375,6 +375,7 @@ TEST(ScoreStartUp, GameFontIsLoadedAndFreedFifth) {
     EXPECT_EQ(imgTarget, 6u);
     EXPECT_EQ(width, 1 + 2) << "the fixture's '!' glyph is one column wide, plus spacing 2";
     ASSERT_GE(freedSpritesets.size(), 6u);
-    EXPECT_EQ(std::vector<unsigned>(freedSpritesets.begin(), freedSpritesets.begin() + 6),
-              (std::vector<unsigned>{imgBackground, imgArcher, imgBlock, imgPlatforms, fontSheet, imgTarget}));
+    EXPECT_EQ(
+        std::vector<unsigned>(freedSpritesets.begin(), freedSpritesets.begin() + 6),
+        (std::vector<unsigned>{imgBackground, imgArcher, imgBlock, imgPlatforms, fontSheet, imgTarget}));
 }

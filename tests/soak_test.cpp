@@ -126,8 +126,10 @@ struct Soak {
                 SDLKey key = aim[Pick(4)];
                 auto it = std::find(held.begin(), held.end(), key);
                 tst::PushKey(key, it == held.end());
-                if (it == held.end()) held.push_back(key);
-                else held.erase(it);
+                if (it == held.end())
+                    held.push_back(key);
+                else
+                    held.erase(it);
             }
             if (Chance(0.01)) Tap(SDLK_SPACE);
             if (Chance(0.005)) Tap(SDLK_ESCAPE);
@@ -235,15 +237,16 @@ TEST(Soak, RandomKeysThroughEveryScreenKeepMemoryFlat) {
     fprintf(stderr,
             "soak: seed %u, %d frames (title %d, level selection %d, levels %d), %d credits, "
             "%d level selections, level runs %d/%d/%d/%d, %d passed\n",
-            seed, frames, state.framesOn[TITLE], state.framesOn[SELECT], state.framesOn[LEVEL],
-            state.credits, state.entered[SELECT], state.levelRuns[1], state.levelRuns[2], state.levelRuns[3],
+            seed, frames, state.framesOn[TITLE], state.framesOn[SELECT], state.framesOn[LEVEL], state.credits,
+            state.entered[SELECT], state.levelRuns[1], state.levelRuns[2], state.levelRuns[3],
             state.levelRuns[4], state.levelsPassed);
     EXPECT_EQ(0, result);
     EXPECT_GT(frames, state.target);
     EXPECT_GT(state.framesOn[TITLE], 0);
     EXPECT_GT(state.credits, 0) << "the credits were never shown";
     EXPECT_GT(state.framesOn[SELECT], 0);
-    for (int level = 1; level <= 4; level++) EXPECT_GT(state.levelRuns[level], 0) << "level " << level << " never ran";
+    for (int level = 1; level <= 4; level++)
+        EXPECT_GT(state.levelRuns[level], 0) << "level " << level << " never ran";
     EXPECT_GT(state.levelsPassed, 0);
     for (const char* report : {"Tentou colidir com um sprite invalido", "Erro ao tentar desenhar", "Falhou"})
         EXPECT_EQ(std::string::npos, log.find(report)) << report;
@@ -257,11 +260,12 @@ TEST(Soak, RandomKeysThroughEveryScreenKeepMemoryFlat) {
     std::vector<size_t> late(heap.end() - long(quarter), heap.end());
     long long growth = (long long)Median(late) - (long long)Median(early);
     const std::vector<size_t>& rss = state.residentAfterLevel;
-    fprintf(stderr,
-            "soak: %zu level runs; heap in use after a level run: first %zu, median of runs 5-%zu %zu, median of "
-            "the last %zu %zu (growth %lld bytes); resident: first %zu, last %zu bytes\n",
-            heap.size(), heap.front(), 4 + quarter, Median(early), quarter, Median(late), growth, rss.front(),
-            rss.back());
+    fprintf(
+        stderr,
+        "soak: %zu level runs; heap in use after a level run: first %zu, median of runs 5-%zu %zu, median of "
+        "the last %zu %zu (growth %lld bytes); resident: first %zu, last %zu bytes\n",
+        heap.size(), heap.front(), 4 + quarter, Median(early), quarter, Median(late), growth, rss.front(),
+        rss.back());
     std::string series;
     for (size_t bytes : heap) series += " " + std::to_string(bytes / 1024);
     fprintf(stderr, "soak: heap after each level run, KiB:%s\n", series.c_str());

@@ -51,8 +51,8 @@ void PaintScreen(uint32_t rgb) {
 
 // Writes an image without an alpha channel as a 24-bit BMP file.
 bool WriteRgbBmp(const tst::Image& image, const std::string& path) {
-    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, image.width, image.height, 24, 0x0000FF,
-                                                0x00FF00, 0xFF0000, 0);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, image.width, image.height, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0);
     if (surface == nullptr) return false;
     SDL_LockSurface(surface);
     for (int y = 0; y < image.height; y++) {
@@ -141,7 +141,8 @@ TEST(SWStart, RenderersOtherThanOpenGLStartThisBackendWithItsLines) {
     for (const Case& c : cases) {
         c2d2.sw.clearPixel = 0x123456;
         std::string log = StartSW(800, 640, c.renderer, c.screenMode);
-        EXPECT_EQ(std::string("Iniciando o modo de vídeo: 800x640x32bpp\n") + c.modeLine + MODE_CHECK_LINES, log)
+        EXPECT_EQ(std::string("Iniciando o modo de vídeo: 800x640x32bpp\n") + c.modeLine + MODE_CHECK_LINES,
+                  log)
             << "renderer " << c.renderer;
         ASSERT_TRUE(c2d2.started);
         SDL_Surface* screen = SDL_GetVideoSurface();
@@ -175,13 +176,13 @@ TEST(SWStart, RenderersOtherThanOpenGLStartThisBackendWithItsLines) {
 
         // The slots keep this backend after the shutdown; calling them then does no harm.
         EXPECT_EQ("", Printed([] {
-            C2D2_SetClearColor(1, 2, 3);
-            C2D2_ClearScreen();
-            C2D2_SetClip(0, 0, 10, 10);
-            C2D2_ResetClip();
-            C2D2_Sync(60);
-            EXPECT_FALSE(C2D2_DrawSprite(1, 0, 0, 0));
-        }));
+                      C2D2_SetClearColor(1, 2, 3);
+                      C2D2_ClearScreen();
+                      C2D2_SetClip(0, 0, 10, 10);
+                      C2D2_ResetClip();
+                      C2D2_Sync(60);
+                      EXPECT_FALSE(C2D2_DrawSprite(1, 0, 0, 0));
+                  }));
         EXPECT_EQ(0x123456u, c2d2.sw.clearPixel);
     }
 }
@@ -267,8 +268,8 @@ TEST(SWBlit, PerPixelAlphaBlendsAndTheKeyAndAlphaZeroStayOut) {
         bool solid;
     };
     const Bit bits[] = {
-        {withAlpha, 0, 5, 5, true},     {withAlpha, 0, 20, 5, true},     {withAlpha, 0, 5, 20, false},
-        {withAlpha, 0, 20, 20, false},  {withAlpha, 1, 0, 0, true},      {withoutAlpha, 0, 5, 20, true},
+        {withAlpha, 0, 5, 5, true},       {withAlpha, 0, 20, 5, true},     {withAlpha, 0, 5, 20, false},
+        {withAlpha, 0, 20, 20, false},    {withAlpha, 1, 0, 0, true},      {withoutAlpha, 0, 5, 20, true},
         {withoutAlpha, 0, 20, 20, false}, {withoutAlpha, 1, 31, 31, true},
     };
     for (const Bit& b : bits) {
@@ -282,8 +283,10 @@ TEST(SWBlit, PerPixelAlphaBlendsAndTheKeyAndAlphaZeroStayOut) {
         const char* quarter;
         int x, y;
         bool collide;
-    } overlaps[] = {{"red", -24, -24, true}, {"blue at alpha 128", 24, -24, true},
-                    {"green at alpha 0", -24, 24, false}, {"magenta", 24, 24, false}};
+    } overlaps[] = {{"red", -24, -24, true},
+                    {"blue at alpha 128", 24, -24, true},
+                    {"green at alpha 0", -24, 24, false},
+                    {"magenta", 24, 24, false}};
     for (const auto& o : overlaps) {
         EXPECT_EQ(o.collide, C2D2_SpritesCollide(withAlpha, 0, 0, 0, withoutAlpha, 1, o.x, o.y)) << o.quarter;
     }
@@ -354,9 +357,12 @@ TEST(SWClip, LimitsBlitsAndClearsAndDrawsNothingItself) {
         int x, y;
         uint32_t rgb;
     } afterClear[] = {
-        {"top-left pixel of the clip", 50, 40, 0xC80000},   {"bottom-right pixel", 149, 99, 0xC80000},
-        {"left of the clip", 49, 40, 0x0000C8},             {"right of the clip", 150, 99, 0x0000C8},
-        {"above the clip", 50, 39, 0x0000C8},               {"below the clip", 149, 100, 0x0000C8},
+        {"top-left pixel of the clip", 50, 40, 0xC80000},
+        {"bottom-right pixel", 149, 99, 0xC80000},
+        {"left of the clip", 49, 40, 0x0000C8},
+        {"right of the clip", 150, 99, 0x0000C8},
+        {"above the clip", 50, 39, 0x0000C8},
+        {"below the clip", 149, 100, 0x0000C8},
     };
     for (const auto& p : afterClear) EXPECT_TRUE(tst::PixelNear(frame, p.x, p.y, p.rgb, 0)) << p.what;
 
@@ -386,7 +392,7 @@ TEST(SWClip, LimitsBlitsAndClearsAndDrawsNothingItself) {
     struct Case {
         const char* what;
         int x, y, width, height;
-        int insideX, insideY;  // a pixel that the white sprite must reach, or -1 for none
+        int insideX, insideY;    // a pixel that the white sprite must reach, or -1 for none
         int outsideX, outsideY;  // a pixel that it must not reach
     };
     const Case cases[] = {
@@ -460,7 +466,7 @@ TEST(SWLoader, RefusalsMessagesAndFrameGrids) {
     const std::string multiple = "A altura e largura da imagem deve ser múltiplos do tamanho do sprite.\n";
     struct Case {
         const char* what;
-        int width, height;  // of the image
+        int width, height;            // of the image
         int frameWidth, frameHeight;  // asked for
         bool loads;
         int framesAcross, framesDown;  // when loaded
@@ -480,7 +486,8 @@ TEST(SWLoader, RefusalsMessagesAndFrameGrids) {
     for (const Case& c : cases) {
         std::string path = write("img" + std::to_string(n++) + ".png", c.width, c.height);
         unsigned id = 0;
-        std::string log = Printed([&] { id = C2D2_CarregaSPriteset(path.c_str(), c.frameWidth, c.frameHeight); });
+        std::string log =
+            Printed([&] { id = C2D2_CarregaSPriteset(path.c_str(), c.frameWidth, c.frameHeight); });
         if (!c.loads) {
             EXPECT_EQ(0u, id) << c.what;
             EXPECT_EQ("Erro ao carregar a imagem " + path + ". " + multiple, log) << c.what;
@@ -512,7 +519,8 @@ TEST(SWLoader, RefusalsMessagesAndFrameGrids) {
     unsigned id = 1;
     std::string log = Printed([&] { id = C2D2_CarregaSPriteset(missing.c_str(), 0, 0); });
     EXPECT_EQ(0u, id);
-    const std::string head = "A função C2D2_CarregaSPriteset falhou ao carregar o arquivo " + missing + ". Erro: ";
+    const std::string head =
+        "A função C2D2_CarregaSPriteset falhou ao carregar o arquivo " + missing + ". Erro: ";
     EXPECT_EQ(0u, log.find(head)) << log;
     EXPECT_GT(log.size(), head.size() + 2) << "SDL's error text follows: " << log;
     EXPECT_EQ(".\n", log.substr(log.size() - 2)) << log;
@@ -548,11 +556,13 @@ TEST(SWLoader, AFullTableRefusesSilently) {
         ASSERT_EQ(unsigned(n + 1), C2D2_CarregaSPriteset(spelling(n).c_str(), 0, 0)) << spelling(n);
     }
     unsigned id = 1;
-    std::string log = Printed([&] { id = C2D2_CarregaSPriteset(spelling(C2D2_MAX_SPRITESETS).c_str(), 0, 0); });
+    std::string log =
+        Printed([&] { id = C2D2_CarregaSPriteset(spelling(C2D2_MAX_SPRITESETS).c_str(), 0, 0); });
     EXPECT_EQ(0u, id);
     EXPECT_EQ("", log);
     C2D2_FreeSpriteset(500);
-    EXPECT_EQ(500u, C2D2_CarregaSPriteset(spelling(C2D2_MAX_SPRITESETS).c_str(), 0, 0)) << "a freed slot is reused";
+    EXPECT_EQ(500u, C2D2_CarregaSPriteset(spelling(C2D2_MAX_SPRITESETS).c_str(), 0, 0))
+        << "a freed slot is reused";
     C2D2_Shutdown();
 }
 
@@ -615,8 +625,8 @@ TEST(SWFont, TwentyPixelGlyphsOnA320Image) {
     const struct {
         int x;
         bool ink;
-    } columns[] = {{99, false}, {100, true}, {107, true}, {108, false}, {118, false}, {119, true}, {126, true},
-                   {127, false}};
+    } columns[] = {{99, false},  {100, true}, {107, true}, {108, false},
+                   {118, false}, {119, true}, {126, true}, {127, false}};
     for (const auto& c : columns) {
         EXPECT_EQ(c.ink, tst::PixelNear(frame, c.x, 55, 0xFFFFFF, 0)) << "column " << c.x;
     }
@@ -638,10 +648,8 @@ TEST(SWPacing, WaitsOutTheBudgetFromItsOwnTimeStamp) {
         std::vector<uint32_t> delays;
     };
     const Case cases[] = {
-        {"60 fps, no work", 1000, 1000, 60, {16}},
-        {"60 fps, 5 ms of work", 1000, 1005, 60, {11}},
-        {"fps 0 counts as 1", 1000, 1000, 0, {1000}},
-        {"late frame: no wait", 1000, 1040, 60, {}},
+        {"60 fps, no work", 1000, 1000, 60, {16}},     {"60 fps, 5 ms of work", 1000, 1005, 60, {11}},
+        {"fps 0 counts as 1", 1000, 1000, 0, {1000}},  {"late frame: no wait", 1000, 1040, 60, {}},
         {"tick wrap-around", 0xFFFFFFF8u, 2, 60, {6}},
     };
     int n = 0;
@@ -665,10 +673,10 @@ struct GameImage {
     int frameWidth, frameHeight;
 };
 const GameImage GAME_IMAGES[] = {
-    {"fundo.jpg", 800, 640},    {"corvane.png", 96, 96},   {"bloco.jpg", 32, 32},     {"plataformas.png", 32, 32},
-    {"fonte3.png", 32, 32},     {"alvo.png", 32, 64},      {"pedra.jpg", 32, 32},     {"splash.jpg", 800, 640},
-    {"splashMenu.png", 0, 0},   {"creditos.png", 800, 640}, {"fases1.jpg", 0, 0},      {"fases2.jpg", 0, 0},
-    {"fases3.jpg", 0, 0},       {"fases4.jpg", 0, 0},
+    {"fundo.jpg", 800, 640},  {"corvane.png", 96, 96},    {"bloco.jpg", 32, 32}, {"plataformas.png", 32, 32},
+    {"fonte3.png", 32, 32},   {"alvo.png", 32, 64},       {"pedra.jpg", 32, 32}, {"splash.jpg", 800, 640},
+    {"splashMenu.png", 0, 0}, {"creditos.png", 800, 640}, {"fases1.jpg", 0, 0},  {"fases2.jpg", 0, 0},
+    {"fases3.jpg", 0, 0},     {"fases4.jpg", 0, 0},
 };
 
 // The masks of every frame of each image as one backend builds them; an empty entry for a refused load.
@@ -684,7 +692,8 @@ std::vector<std::vector<std::vector<bool>>> LoadAllMasks(const std::vector<GameI
         EXPECT_NE(0u, id) << path << ": " << log;
         if (id != 0) {
             const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
-            for (int f = 0; f < slot.framesAcross * slot.framesDown; f++) frames.push_back(MaskBits(slot.masks[f]));
+            for (int f = 0; f < slot.framesAcross * slot.framesDown; f++)
+                frames.push_back(MaskBits(slot.masks[f]));
         }
         all.push_back(frames);
     }
@@ -737,7 +746,8 @@ TEST(SWMasks, FixturesOfEveryPixelLayoutGetTheMasksOfTheOpenGLLoader) {
     std::vector<uint8_t> indexes(40 * 20);
     for (size_t i = 0; i < indexes.size(); i++) indexes[i] = uint8_t((i % 40 / 5 + i / 40 / 5) % 3);
     ASSERT_TRUE(WritePalettedBmp(40, 20, {0xFF0000, 0xFF00FF, 0x00FF00}, indexes, dir.Path() + "/pal.bmp"));
-    ASSERT_TRUE(WritePalettedBmp(40, 20, {0xFF0000, 0xC800C8, 0x00FF00}, indexes, dir.Path() + "/purple.bmp"));
+    ASSERT_TRUE(
+        WritePalettedBmp(40, 20, {0xFF0000, 0xC800C8, 0x00FF00}, indexes, dir.Path() + "/purple.bmp"));
     std::vector<GameImage> images = {
         {"rgba.png", 32, 32}, {"rgb.bmp", 32, 32}, {"pal.bmp", 20, 20}, {"purple.bmp", 20, 20}};
     ExpectSameMasksOnBothBackends(images, dir.Path());

@@ -1,4 +1,5 @@
-// The game's title, credits and level selection screens run on the software backend, read back from its surface.
+// The game's title, credits and level selection screens run on the software backend, read back from its
+// surface.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,7 +34,8 @@ struct Seen {
 
 Seen Look(const tst::Image& frame) {
     Seen seen;
-    const uint32_t pictures[] = {TITLE_RGB, CREDITS_RGB, LEVELS_RGB[0], LEVELS_RGB[1], LEVELS_RGB[2], LEVELS_RGB[3]};
+    const uint32_t pictures[] = {TITLE_RGB,     CREDITS_RGB,   LEVELS_RGB[0],
+                                 LEVELS_RGB[1], LEVELS_RGB[2], LEVELS_RGB[3]};
     for (uint32_t rgb : pictures)
         if (tst::PixelNear(frame, 400, 500, rgb, 4)) seen.picture = rgb;
     seen.cursorRow = -1;
@@ -54,7 +56,8 @@ TEST(SWGame, TitleCreditsAndLevelSelectionRunOnTheSoftwareBackend) {
     PutFixture(dir, "splash.jpg", 800, 640, TITLE_RGB);
     PutFixture(dir, "splashMenu.png", 20, 20, CURSOR_RGB);
     PutFixture(dir, "creditos.png", 800, 640, CREDITS_RGB);
-    for (int i = 0; i < 4; i++) PutFixture(dir, "fases" + std::to_string(i + 1) + ".jpg", 800, 640, LEVELS_RGB[i]);
+    for (int i = 0; i < 4; i++)
+        PutFixture(dir, "fases" + std::to_string(i + 1) + ".jpg", 800, 640, LEVELS_RGB[i]);
     // Level 1 passed in 5 shots: the second picture, with the count drawn in the game's own font.
     ASSERT_TRUE(tst::WriteFile(dir.FilesPath() + "/highscore.bsc", "5\n0\n0\n0\n"));
 
@@ -89,9 +92,9 @@ TEST(SWGame, TitleCreditsAndLevelSelectionRunOnTheSoftwareBackend) {
         int cursorRow;
     };
     const Expect expected[] = {
-        {1, TITLE_RGB, 0},      {2, TITLE_RGB, 1},      {3, TITLE_RGB, 1},      {4, CREDITS_RGB, -1},
-        {5, TITLE_RGB, 1},      {6, TITLE_RGB, 0},      {7, TITLE_RGB, 0},      {8, LEVELS_RGB[1], -1},
-        {9, LEVELS_RGB[1], -1}, {10, TITLE_RGB, 0},     {12, TITLE_RGB, 2},
+        {1, TITLE_RGB, 0},      {2, TITLE_RGB, 1},  {3, TITLE_RGB, 1},  {4, CREDITS_RGB, -1},
+        {5, TITLE_RGB, 1},      {6, TITLE_RGB, 0},  {7, TITLE_RGB, 0},  {8, LEVELS_RGB[1], -1},
+        {9, LEVELS_RGB[1], -1}, {10, TITLE_RGB, 0}, {12, TITLE_RGB, 2},
     };
     for (const Expect& e : expected) {
         EXPECT_EQ(e.picture, seen[e.frame].picture) << "frame " << e.frame;

@@ -14,7 +14,9 @@ struct {
 } clockState;
 }  // namespace
 
-extern "C" Uint32 __wrap_SDL_GetTicks(void) { return clockState.on ? clockState.now : __real_SDL_GetTicks(); }
+extern "C" Uint32 __wrap_SDL_GetTicks(void) {
+    return clockState.on ? clockState.now : __real_SDL_GetTicks();
+}
 
 extern "C" void __wrap_SDL_Delay(Uint32 ms) {
     if (!clockState.on) {
@@ -32,12 +34,20 @@ void UseFakeClock(bool on) {
     clockState.delays.clear();
 }
 
-uint32_t FakeNow() { return clockState.now; }
+uint32_t FakeNow() {
+    return clockState.now;
+}
 
-void SetFakeNow(uint32_t ms) { clockState.now = ms; }
+void SetFakeNow(uint32_t ms) {
+    clockState.now = ms;
+}
 
-void AdvanceFakeClock(uint32_t ms) { clockState.now += ms; }
+void AdvanceFakeClock(uint32_t ms) {
+    clockState.now += ms;
+}
 
-const std::vector<uint32_t>& FakeDelays() { return clockState.delays; }
+const std::vector<uint32_t>& FakeDelays() {
+    return clockState.delays;
+}
 
 }  // namespace tst

@@ -30,7 +30,9 @@ void OnSync() {
 
 namespace tst {
 
-void InstallScript() { C2D2_SetSyncCallback(OnSync); }
+void InstallScript() {
+    C2D2_SetSyncCallback(OnSync);
+}
 
 void ResetScript() {
     script.frame = 0;
@@ -38,13 +40,21 @@ void ResetScript() {
     script.everyFrame.clear();
 }
 
-int FrameNumber() { return script.frame; }
+int FrameNumber() {
+    return script.frame;
+}
 
-void AtFrame(int frame, std::function<void()> action) { script.actions.emplace(frame, std::move(action)); }
+void AtFrame(int frame, std::function<void()> action) {
+    script.actions.emplace(frame, std::move(action));
+}
 
-void EveryFrame(std::function<void(int)> action) { script.everyFrame.push_back(std::move(action)); }
+void EveryFrame(std::function<void(int)> action) {
+    script.everyFrame.push_back(std::move(action));
+}
 
-void PushKey(SDLKey key, bool down) { PushKeyEvent(key, down); }
+void PushKey(SDLKey key, bool down) {
+    PushKeyEvent(key, down);
+}
 
 void TapKey(int frame, SDLKey key) {
     AtFrame(frame, [key] { PushKey(key, true); });
@@ -57,7 +67,9 @@ void PushQuit() {
     SDL_PushEvent(&event);
 }
 
-void SetFrameLimit(int frames) { script.limit = frames; }
+void SetFrameLimit(int frames) {
+    script.limit = frames;
+}
 
 }  // namespace tst
 

@@ -137,7 +137,8 @@ bool WriteBmp(const Image& image, const std::string& path) {
     if (surface == nullptr) return false;
     SDL_LockSurface(surface);
     for (int y = 0; y < image.height; y++) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
+        uint32_t* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
         for (int x = 0; x < image.width; x++) {
             const uint8_t* p = image.At(x, y);
             row[x] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
@@ -162,8 +163,8 @@ bool PixelNear(const Image& image, int x, int y, uint32_t rgb, int tolerance) {
                                        const std::string& name) {
     std::string failure;
     if (actual.width != expected.width || actual.height != expected.height) {
-        failure = "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + ", expected " +
-                  std::to_string(expected.width) + "x" + std::to_string(expected.height);
+        failure = "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
+                  ", expected " + std::to_string(expected.width) + "x" + std::to_string(expected.height);
     } else {
         long bad = 0;
         int firstX = -1, firstY = -1;
@@ -182,8 +183,8 @@ bool PixelNear(const Image& image, int x, int y, uint32_t rgb, int tolerance) {
         const uint8_t* a = actual.At(firstX, firstY);
         const uint8_t* e = expected.At(firstX, firstY);
         snprintf(text, sizeof text,
-                 "%ld pixels differ by more than %d; first at (%d, %d): got %u,%u,%u,%u expected %u,%u,%u,%u", bad,
-                 tolerance, firstX, firstY, a[0], a[1], a[2], a[3], e[0], e[1], e[2], e[3]);
+                 "%ld pixels differ by more than %d; first at (%d, %d): got %u,%u,%u,%u expected %u,%u,%u,%u",
+                 bad, tolerance, firstX, firstY, a[0], a[1], a[2], a[3], e[0], e[1], e[2], e[3]);
         failure = text;
     }
     std::string base = OutputDir() + "/" + name;

@@ -29,14 +29,14 @@ const std::vector<uint32_t>& FakeDelays();
 // --- Standard output ---------------------------------------------------------------------------
 // Captures everything written to file descriptor 1 between Start and Stop, byte for byte.
 class StdoutCapture {
-public:
+  public:
     StdoutCapture();
     ~StdoutCapture();
     void Start();
     // Stops capturing and returns the bytes written meanwhile.
     std::string Stop();
 
-private:
+  private:
     int savedFd_ = -1;
     std::string path_;
 };
@@ -98,19 +98,19 @@ bool PixelNear(const Image& image, int x, int y, uint32_t rgb, int tolerance);
 std::string OutputDir();
 // A fresh temporary folder, removed with everything in it when the object goes away.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 // A temporary working folder for the game: makes ./files/ there, links the real assets into it
 // (all, or those chosen), and enters it; the old working folder is restored at the end.
 class GameDir {
-public:
+  public:
     explicit GameDir(bool linkAssets = true);
     ~GameDir();
     const std::string& Path() const { return dir_.Path(); }
@@ -120,7 +120,7 @@ public:
     // The names of the game's assets in the checkout's files/ folder.
     static std::vector<std::string> AssetNames();
 
-private:
+  private:
     TempDir dir_;
     std::string oldCwd_;
 };

@@ -56,7 +56,9 @@ bool SolverStart() {
     return imgArcher != 0 && imgBlock != 0 && imgPlatforms != 0 && imgTarget != 0 && imgStone != 0;
 }
 
-void SolverStop() { C2D2_Shutdown(); }
+void SolverStop() {
+    C2D2_Shutdown();
+}
 
 bool ShotPasses(int level, const ShotHolds& holds, int* flightFrames) {
     const LevelLayout& layout = GetLevelLayout(level);
@@ -106,7 +108,8 @@ Solution SolveLevel(int level) {
             for (int da = -2; da <= 2; da++)
                 for (int df = -2; df <= 2; df++) {
                     int na = a + da, nf = f + df;
-                    if (na >= 0 && na < angles && nf >= 1 && nf < forces) margin += passes[size_t(na) * forces + nf];
+                    if (na >= 0 && na < angles && nf >= 1 && nf < forces)
+                        margin += passes[size_t(na) * forces + nf];
                 }
             ShotHolds holds{a - MAX_ANGLE_FRAMES, f};
             int length = std::abs(holds.angleFrames) + holds.forceFrames;

@@ -1,4 +1,5 @@
-// Prints, for each level, the fewest shots and the key holds that pass it; run from the folder holding files/.
+// Prints, for each level, the fewest shots and the key holds that pass it; run from the folder holding
+// files/.
 #include <cstdio>
 #include <cstdlib>
 

@@ -11,9 +11,9 @@
 namespace {
 const int cell = 32;
 const double glyphSize = 21;
-const double baseline = 24;   // row of the baseline inside a cell
-const double leftInk = 2;     // where the outline of a glyph starts inside its cell
-const double outline = 2.4;   // stroke width, half of it outside the letter
+const double baseline = 24;  // row of the baseline inside a cell
+const double leftInk = 2;    // where the outline of a glyph starts inside its cell
+const double outline = 2.4;  // stroke width, half of it outside the letter
 const double shadowOffset = 0;
 const double widest = cell - 3;  // glyphs wider than this (with outline and shadow) are drawn smaller
 // The text drawer spaces glyphs by their ink, and any alpha above 0 is ink: the faintest edge pixels of
@@ -21,8 +21,7 @@ const double widest = cell - 3;  // glyphs wider than this (with outline and sha
 const int faintest = 56;
 
 // Latin-1 code as UTF-8.
-std::string Utf8(int code)
-{
+std::string Utf8(int code) {
     std::string text;
     if (code < 0x80) {
         text += static_cast<char>(code);
@@ -34,13 +33,11 @@ std::string Utf8(int code)
 }
 
 // The codes that get a glyph: every printable Latin-1 character but the blanks.
-bool HasGlyph(int code)
-{
+bool HasGlyph(int code) {
     return (code > 32 && code < 127) || (code > 160 && code <= 255);
 }
 
-void DrawGlyph(cairo_t* cr, int code)
-{
+void DrawGlyph(cairo_t* cr, int code) {
     // The soft hyphen shows where a word was broken, so it is drawn as a hyphen.
     const std::string text = Utf8(code == 0xAD ? '-' : code);
     double size = glyphSize;
@@ -67,8 +64,7 @@ void DrawGlyph(cairo_t* cr, int code)
 }
 
 // Columns of a cell that hold ink, ink being any pixel with alpha above 0.
-bool ColumnHasInk(const Image& image, int code, int column)
-{
+bool ColumnHasInk(const Image& image, int code, int column) {
     const int x0 = (code % 16) * cell, y0 = (code / 16) * cell;
     for (int row = 0; row < cell; ++row)
         if (image.At(x0 + column, y0 + row)[3] != 0) return true;
@@ -77,8 +73,7 @@ bool ColumnHasInk(const Image& image, int code, int column)
 
 // The text drawer measures a glyph up to its first empty column, so a glyph made of strokes side by side
 // (the double quote, the guillemets) is joined by a faint hairline of outline colour across the gaps.
-int BridgeGaps(Image& image, int code)
-{
+int BridgeGaps(Image& image, int code) {
     int first = -1, last = -1;
     for (int column = 0; column < cell; ++column) {
         if (ColumnHasInk(image, code, column)) {
@@ -105,8 +100,7 @@ int BridgeGaps(Image& image, int code)
 }
 }  // namespace
 
-bool MakeFont(const std::string& out)
-{
+bool MakeFont(const std::string& out) {
     cairo_surface_t* canvas = NewCanvas(16 * cell, 16 * cell);
     cairo_t* cr = cairo_create(canvas);
     for (int code = 0; code < 256; ++code) {
@@ -121,7 +115,8 @@ bool MakeFont(const std::string& out)
     Image image = ImageFromCanvas(canvas);
     cairo_surface_destroy(canvas);
     for (size_t i = 0; i < image.rgba.size(); i += 4) {
-        if (image.rgba[i + 3] < faintest) image.rgba[i] = image.rgba[i + 1] = image.rgba[i + 2] = image.rgba[i + 3] = 0;
+        if (image.rgba[i + 3] < faintest)
+            image.rgba[i] = image.rgba[i + 1] = image.rgba[i + 2] = image.rgba[i + 3] = 0;
     }
     for (int code = 0; code < 256; ++code) {
         if (!HasGlyph(code)) continue;

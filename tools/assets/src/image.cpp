@@ -1,25 +1,27 @@
 // Cairo canvases to straight RGBA, SVG drawing through librsvg, and PNG/JPEG writers with fixed settings.
 #include "image.h"
 
-#include <cstdio>
 #include <jpeglib.h>
 #include <librsvg/rsvg.h>
 #include <png.h>
+#include <cstdio>
 
 namespace {
 std::string sourceDir = ".";
 }
 
-const std::string& SourceDir() { return sourceDir; }
-void SetSourceDir(const std::string& dir) { sourceDir = dir; }
+const std::string& SourceDir() {
+    return sourceDir;
+}
+void SetSourceDir(const std::string& dir) {
+    sourceDir = dir;
+}
 
-cairo_surface_t* NewCanvas(int width, int height)
-{
+cairo_surface_t* NewCanvas(int width, int height) {
     return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
 }
 
-Image ImageFromCanvas(cairo_surface_t* canvas)
-{
+Image ImageFromCanvas(cairo_surface_t* canvas) {
     cairo_surface_flush(canvas);
     Image image;
     image.width = cairo_image_surface_get_width(canvas);
@@ -45,8 +47,7 @@ Image ImageFromCanvas(cairo_surface_t* canvas)
     return image;
 }
 
-cairo_surface_t* CanvasFromImage(const Image& image)
-{
+cairo_surface_t* CanvasFromImage(const Image& image) {
     cairo_surface_t* canvas = NewCanvas(image.width, image.height);
     cairo_surface_flush(canvas);
     const int stride = cairo_image_surface_get_stride(canvas);
@@ -56,7 +57,8 @@ cairo_surface_t* CanvasFromImage(const Image& image)
         for (int x = 0; x < image.width; ++x) {
             const uint8_t* in = image.At(x, y);
             const unsigned a = in[3];
-            const unsigned r = (in[0] * a + 127) / 255, g = (in[1] * a + 127) / 255, b = (in[2] * a + 127) / 255;
+            const unsigned r = (in[0] * a + 127) / 255, g = (in[1] * a + 127) / 255,
+                           b = (in[2] * a + 127) / 255;
             row[x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
     }
@@ -64,8 +66,7 @@ cairo_surface_t* CanvasFromImage(const Image& image)
     return canvas;
 }
 
-bool DrawSvg(cairo_t* cr, const std::string& path, double x, double y, double width, double height)
-{
+bool DrawSvg(cairo_t* cr, const std::string& path, double x, double y, double width, double height) {
     GError* error = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
     if (!handle) {
@@ -83,8 +84,7 @@ bool DrawSvg(cairo_t* cr, const std::string& path, double x, double y, double wi
     return ok;
 }
 
-bool WritePng(const Image& image, const std::string& path)
-{
+bool WritePng(const Image& image, const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -105,8 +105,7 @@ bool WritePng(const Image& image, const std::string& path)
     return std::fclose(file) == 0;
 }
 
-bool WriteJpeg(const Image& image, const std::string& path, int quality)
-{
+bool WriteJpeg(const Image& image, const std::string& path, int quality) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     jpeg_compress_struct cinfo;

@@ -22,7 +22,8 @@ cairo_surface_t* NewCanvas(int width, int height);
 Image ImageFromCanvas(cairo_surface_t* canvas);
 // A canvas holding the image's pixels.
 cairo_surface_t* CanvasFromImage(const Image& image);
-// Draws the SVG file scaled onto the rectangle (x, y, width, height) of the context; false if it cannot be read.
+// Draws the SVG file scaled onto the rectangle (x, y, width, height) of the context; false if it cannot be
+// read.
 bool DrawSvg(cairo_t* cr, const std::string& path, double x, double y, double width, double height);
 // Writes an 8-bit RGBA PNG without time stamps or text chunks; false on failure.
 bool WritePng(const Image& image, const std::string& path);

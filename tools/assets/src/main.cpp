@@ -6,8 +6,7 @@
 #include "makers.h"
 #include "text.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s SOURCE_DIR OUTPUT_DIR [sprites|pictures|font|sounds]\n", argv[0]);
         return 2;

@@ -9,18 +9,20 @@
 #include "synth.h"
 
 namespace {
-const double tempo = 90;                 // beats per minute
+const double tempo = 90;  // beats per minute
 const double beat = 60.0 / tempo;
 const int beatsPerBar = 4;
-const int bars = 24;                     // 64 seconds
+const int bars = 24;  // 64 seconds
 
 struct Chord {
-    int root;     // MIDI note of the bass
+    int root;  // MIDI note of the bass
     bool minor;
 };
 // Bars 1-8 and 17-24 (the theme), bars 9-16 (the middle section).
-const Chord theme[8] = {{38, true}, {34, false}, {41, false}, {36, false}, {38, true}, {34, false}, {43, true}, {45, false}};
-const Chord middle[8] = {{41, false}, {36, false}, {38, true}, {34, false}, {41, false}, {36, false}, {43, true}, {45, false}};
+const Chord theme[8] = {{38, true}, {34, false}, {41, false}, {36, false},
+                        {38, true}, {34, false}, {43, true},  {45, false}};
+const Chord middle[8] = {{41, false}, {36, false}, {38, true}, {34, false},
+                         {41, false}, {36, false}, {43, true}, {45, false}};
 
 struct Note {
     int bar;        // from 0
@@ -30,22 +32,17 @@ struct Note {
 };
 // The flute: the middle section and the theme's return.
 const Note melody[] = {
-    {8, 0, 1.5, 69}, {8, 1.5, 0.5, 72}, {8, 2, 1, 77}, {8, 3, 1, 76},
-    {9, 0, 1.5, 76}, {9, 1.5, 0.5, 74}, {9, 2, 2, 72},
-    {10, 0, 1, 74}, {10, 1, 1, 77}, {10, 2, 1.5, 81}, {10, 3.5, 0.5, 79},
-    {11, 0, 2, 77}, {11, 2, 2, 74},
-    {12, 0, 1.5, 72}, {12, 1.5, 0.5, 74}, {12, 2, 1, 77}, {12, 3, 1, 81},
-    {13, 0, 2, 79}, {13, 2, 1, 76}, {13, 3, 1, 72},
-    {14, 0, 1, 74}, {14, 1, 1, 70}, {14, 2, 1, 74}, {14, 3, 1, 79},
-    {15, 0, 2, 76}, {15, 2, 2, 73},
-    {16, 0, 1, 69}, {16, 1, 1, 74}, {16, 2, 1, 77}, {16, 3, 0.5, 76}, {16, 3.5, 0.5, 74},
-    {17, 0, 1.5, 74}, {17, 1.5, 0.5, 72}, {17, 2, 2, 70},
-    {18, 0, 1, 69}, {18, 1, 1, 72}, {18, 2, 2, 77},
-    {19, 0, 1.5, 76}, {19, 1.5, 0.5, 74}, {19, 2, 1, 72}, {19, 3, 1, 67},
-    {20, 0, 1, 69}, {20, 1, 1, 74}, {20, 2, 1, 77}, {20, 3, 1, 81},
-    {21, 0, 1.5, 79}, {21, 1.5, 0.5, 77}, {21, 2, 2, 74},
-    {22, 0, 1, 70}, {22, 1, 1, 74}, {22, 2, 1, 79}, {22, 3, 1, 77},
-    {23, 0, 2.5, 76}, {23, 2.5, 1, 73},
+    {8, 0, 1.5, 69},    {8, 1.5, 0.5, 72},  {8, 2, 1, 77},      {8, 3, 1, 76},      {9, 0, 1.5, 76},
+    {9, 1.5, 0.5, 74},  {9, 2, 2, 72},      {10, 0, 1, 74},     {10, 1, 1, 77},     {10, 2, 1.5, 81},
+    {10, 3.5, 0.5, 79}, {11, 0, 2, 77},     {11, 2, 2, 74},     {12, 0, 1.5, 72},   {12, 1.5, 0.5, 74},
+    {12, 2, 1, 77},     {12, 3, 1, 81},     {13, 0, 2, 79},     {13, 2, 1, 76},     {13, 3, 1, 72},
+    {14, 0, 1, 74},     {14, 1, 1, 70},     {14, 2, 1, 74},     {14, 3, 1, 79},     {15, 0, 2, 76},
+    {15, 2, 2, 73},     {16, 0, 1, 69},     {16, 1, 1, 74},     {16, 2, 1, 77},     {16, 3, 0.5, 76},
+    {16, 3.5, 0.5, 74}, {17, 0, 1.5, 74},   {17, 1.5, 0.5, 72}, {17, 2, 2, 70},     {18, 0, 1, 69},
+    {18, 1, 1, 72},     {18, 2, 2, 77},     {19, 0, 1.5, 76},   {19, 1.5, 0.5, 74}, {19, 2, 1, 72},
+    {19, 3, 1, 67},     {20, 0, 1, 69},     {20, 1, 1, 74},     {20, 2, 1, 77},     {20, 3, 1, 81},
+    {21, 0, 1.5, 79},   {21, 1.5, 0.5, 77}, {21, 2, 2, 74},     {22, 0, 1, 70},     {22, 1, 1, 74},
+    {22, 2, 1, 79},     {22, 3, 1, 77},     {23, 0, 2.5, 76},   {23, 2.5, 1, 73},
 };
 
 // Stereo circular buffer: writing past the end continues at the start.
@@ -53,21 +50,25 @@ struct Loop {
     std::vector<double> left, right;
     int length;
     explicit Loop(int n) : left(static_cast<size_t>(n), 0.0), right(static_cast<size_t>(n), 0.0), length(n) {}
-    void Add(int at, double v, double pan)
-    {
+    void Add(int at, double v, double pan) {
         const size_t i = static_cast<size_t>(((at % length) + length) % length);
         left[i] += v * std::sqrt(0.5 * (1 - pan));
         right[i] += v * std::sqrt(0.5 * (1 + pan));
     }
 };
 
-int At(double seconds) { return static_cast<int>(std::lround(seconds * sampleRate)); }
-double BarStart(int bar) { return bar * beatsPerBar * beat; }
-const Chord& ChordOf(int bar) { return (bar >= 8 && bar < 16) ? middle[bar % 8] : theme[bar % 8]; }
+int At(double seconds) {
+    return static_cast<int>(std::lround(seconds * sampleRate));
+}
+double BarStart(int bar) {
+    return bar * beatsPerBar * beat;
+}
+const Chord& ChordOf(int bar) {
+    return (bar >= 8 && bar < 16) ? middle[bar % 8] : theme[bar % 8];
+}
 
 // Eighth-note arpeggios of plucked strings over every bar.
-void Arpeggios(Loop& loop)
-{
+void Arpeggios(Loop& loop) {
     uint32_t seed = 1;
     for (int bar = 0; bar < bars; ++bar) {
         const Chord& chord = ChordOf(bar);
@@ -91,8 +92,7 @@ void Arpeggios(Loop& loop)
 }
 
 // Sustained chords: a few soft sawtooth partials on two slightly detuned voices, rising and falling slowly.
-void Pad(Loop& loop)
-{
+void Pad(Loop& loop) {
     for (int bar = 0; bar < bars; ++bar) {
         const Chord& chord = ChordOf(bar);
         const int tones[3] = {chord.root + 24, chord.root + 24 + (chord.minor ? 3 : 4), chord.root + 31};
@@ -114,8 +114,7 @@ void Pad(Loop& loop)
 }
 
 // The bass: the chord's root on the first and third beats.
-void Bass(Loop& loop)
-{
+void Bass(Loop& loop) {
     for (int bar = 0; bar < bars; ++bar) {
         const Chord& chord = ChordOf(bar);
         for (int half = 0; half < 2; ++half) {
@@ -134,8 +133,7 @@ void Bass(Loop& loop)
 }
 
 // The flute: sine partials with a slow vibrato and a breath of noise.
-void Flute(Loop& loop)
-{
+void Flute(Loop& loop) {
     Noise breath(99);
     double airLow = 0;
     for (const Note& note : melody) {
@@ -151,15 +149,15 @@ void Flute(Loop& loop)
             const double attack = std::fmin(1.0, t / 0.05);
             const double release = t < length ? 1.0 : std::fmax(0.0, 1 - (t - length) / tail);
             airLow += (breath.Next() - airLow) * 0.08;
-            const double v = std::sin(phase) + 0.22 * std::sin(2 * phase) + 0.06 * std::sin(3 * phase) + 0.35 * airLow;
+            const double v =
+                std::sin(phase) + 0.22 * std::sin(2 * phase) + 0.06 * std::sin(3 * phase) + 0.35 * airLow;
             loop.Add(start + i, 0.12 * attack * release * v, 0.15);
         }
     }
 }
 
 // A soft frame drum on the first and third beats from bar 5, with a shaker on the off-beats from bar 9.
-void Drums(Loop& loop)
-{
+void Drums(Loop& loop) {
     Noise noise(7);
     for (int bar = 4; bar < bars; ++bar) {
         for (int b = 0; b < beatsPerBar; b += 2) {
@@ -190,16 +188,17 @@ void Drums(Loop& loop)
 
 // A small reverb (parallel combs into allpasses) run twice round the loop, so that its state at the
 // start of the second round is the state that the end of the track leaves.
-void Reverb(Loop& loop, double wet)
-{
+void Reverb(Loop& loop, double wet) {
     const int combs[4] = {1557, 1617, 1491, 1422};
     const int allpasses[2] = {225, 556};
     for (int channel = 0; channel < 2; ++channel) {
         std::vector<double>& dry = channel == 0 ? loop.left : loop.right;
         const int spread = channel == 0 ? 0 : 23;
         std::vector<std::vector<double>> comb(4), allpass(2);
-        for (int c = 0; c < 4; ++c) comb[static_cast<size_t>(c)].assign(static_cast<size_t>(combs[c] + spread), 0.0);
-        for (int a = 0; a < 2; ++a) allpass[static_cast<size_t>(a)].assign(static_cast<size_t>(allpasses[a] + spread), 0.0);
+        for (int c = 0; c < 4; ++c)
+            comb[static_cast<size_t>(c)].assign(static_cast<size_t>(combs[c] + spread), 0.0);
+        for (int a = 0; a < 2; ++a)
+            allpass[static_cast<size_t>(a)].assign(static_cast<size_t>(allpasses[a] + spread), 0.0);
         std::vector<size_t> combAt(4, 0), allpassAt(2, 0);
         std::vector<double> damp(4, 0.0);
         std::vector<double> out(dry.size(), 0.0);
@@ -230,8 +229,7 @@ void Reverb(Loop& loop, double wet)
 }
 }  // namespace
 
-bool MakeMusic(const std::string& out)
-{
+bool MakeMusic(const std::string& out) {
     Loop loop(At(bars * beatsPerBar * beat));
     Arpeggios(loop);
     Pad(loop);

@@ -19,16 +19,16 @@ const Rgb paleGold = {1.0, 0.95, 0.78};
 const Rgb cream = {1.0, 0.98, 0.92};
 const Rgb ink = {0.09, 0.06, 0.13};
 
-std::string Art(const char* name) { return SourceDir() + "/art/" + name; }
+std::string Art(const char* name) {
+    return SourceDir() + "/art/" + name;
+}
 
-void FillPage(cairo_t* cr, double r, double g, double b, double a)
-{
+void FillPage(cairo_t* cr, double r, double g, double b, double a) {
     cairo_set_source_rgba(cr, r, g, b, a);
     cairo_paint(cr);
 }
 
-void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius)
-{
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
     cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
@@ -38,8 +38,7 @@ void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double rad
 }
 
 // A dark translucent panel with a thin golden border.
-void Panel(cairo_t* cr, double x, double y, double w, double h, double alpha)
-{
+void Panel(cairo_t* cr, double x, double y, double w, double h, double alpha) {
     RoundedRect(cr, x, y, w, h, 10);
     cairo_set_source_rgba(cr, 0.07, 0.05, 0.15, alpha);
     cairo_fill_preserve(cr);
@@ -53,9 +52,8 @@ void Panel(cairo_t* cr, double x, double y, double w, double h, double alpha)
 
 // Draws frame `frame` of a sprite sheet SVG scaled by `scale` with its top-left at (x, y), turned by
 // `degrees` counterclockwise about the frame's centre, as the game turns its sprites.
-void DrawArtFrame(cairo_t* cr, const char* svg, int sheetWidth, int sheetHeight, int frameWidth, int frameHeight,
-                  int frame, double x, double y, double scale, double degrees)
-{
+void DrawArtFrame(cairo_t* cr, const char* svg, int sheetWidth, int sheetHeight, int frameWidth,
+                  int frameHeight, int frame, double x, double y, double scale, double degrees) {
     const int across = sheetWidth / frameWidth;
     const double fx = (frame % across) * frameWidth, fy = (frame / across) * frameHeight;
     cairo_save(cr);
@@ -69,31 +67,26 @@ void DrawArtFrame(cairo_t* cr, const char* svg, int sheetWidth, int sheetHeight,
     cairo_restore(cr);
 }
 
-void Archer(cairo_t* cr, double x, double y, double scale, double aim)
-{
+void Archer(cairo_t* cr, double x, double y, double scale, double aim) {
     DrawArtFrame(cr, "corvane.svg", 384, 96, 96, 96, 0, x, y, scale, 0);
     DrawArtFrame(cr, "corvane.svg", 384, 96, 96, 96, 1, x, y, scale, aim);
 }
 
-void Tile(cairo_t* cr, int frame, double x, double y, double scale)
-{
+void Tile(cairo_t* cr, int frame, double x, double y, double scale) {
     DrawArtFrame(cr, "plataformas.svg", 192, 64, 32, 32, frame, x, y, scale, 0);
 }
 
-void Target(cairo_t* cr, double x, double y, double scale)
-{
+void Target(cairo_t* cr, double x, double y, double scale) {
     DrawArtFrame(cr, "alvo.svg", 32, 64, 32, 64, 0, x, y, scale, 0);
 }
 
 // The scene background behind a picture, dimmed by `shade`.
-void Backdrop(cairo_t* cr, double shade)
-{
+void Backdrop(cairo_t* cr, double shade) {
     DrawSvg(cr, Art("fundo.svg"), 0, 0, screenWidth, screenHeight);
     if (shade > 0) FillPage(cr, 0.04, 0.03, 0.10, shade);
 }
 
-TextStyle Style(Face face, double size, Rgb top, Rgb bottom, double outline, double shadow)
-{
+TextStyle Style(Face face, double size, Rgb top, Rgb bottom, double outline, double shadow) {
     TextStyle style;
     style.face = face;
     style.size = size;
@@ -106,8 +99,7 @@ TextStyle Style(Face face, double size, Rgb top, Rgb bottom, double outline, dou
 }
 
 // A key cap with its label, centred on (cx, cy).
-void KeyCap(cairo_t* cr, const std::string& label, double cx, double cy, double w, double h, bool enabled)
-{
+void KeyCap(cairo_t* cr, const std::string& label, double cx, double cy, double w, double h, bool enabled) {
     RoundedRect(cr, cx - w / 2, cy - h / 2 + 3, w, h, 7);
     cairo_set_source_rgb(cr, 0.05, 0.04, 0.09);
     cairo_fill(cr);
@@ -131,8 +123,7 @@ void KeyCap(cairo_t* cr, const std::string& label, double cx, double cy, double 
     DrawText(cr, label, cx, cy + h * 0.2, Align::Center, style);
 }
 
-void Padlock(cairo_t* cr, double cx, double cy)
-{
+void Padlock(cairo_t* cr, double cx, double cy) {
     cairo_save(cr);
     cairo_set_line_width(cr, 7);
     cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
@@ -161,8 +152,7 @@ void Padlock(cairo_t* cr, double cx, double cy)
     cairo_restore(cr);
 }
 
-bool Save(cairo_surface_t* canvas, const std::string& path, bool jpeg)
-{
+bool Save(cairo_surface_t* canvas, const std::string& path, bool jpeg) {
     Image image = ImageFromCanvas(canvas);
     // The pictures are drawn over whatever the screen holds: every pixel is opaque.
     for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
@@ -171,8 +161,7 @@ bool Save(cairo_surface_t* canvas, const std::string& path, bool jpeg)
     return ok;
 }
 
-bool MakeTitle(const std::string& out)
-{
+bool MakeTitle(const std::string& out) {
     cairo_surface_t* canvas = NewCanvas(screenWidth, screenHeight);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.0);
@@ -187,8 +176,7 @@ bool MakeTitle(const std::string& out)
     Target(cr, 680, 560 - 64 * 2.5, 2.5);
 
     // Name of the game.
-    DrawText(cr, "Corvane", 400, 132, Align::Center,
-             Style(Face::SerifBold, 104, paleGold, gold, 8, 4));
+    DrawText(cr, "Corvane", 400, 132, Align::Center, Style(Face::SerifBold, 104, paleGold, gold, 8, 4));
     DrawText(cr, "um jogo de arco e flecha", 400, 166, Align::Center,
              Style(Face::SansBold, 20, cream, cream, 3, 0));
 
@@ -209,8 +197,7 @@ bool MakeTitle(const std::string& out)
     return ok;
 }
 
-bool MakeCredits(const std::string& out)
-{
+bool MakeCredits(const std::string& out) {
     std::ifstream source(SourceDir() + "/text/creditos.txt");
     if (!source) {
         std::fprintf(stderr, "cannot read text/creditos.txt\n");
@@ -226,7 +213,8 @@ bool MakeCredits(const std::string& out)
     while (std::getline(source, line)) {
         if (!line.empty() && line[0] == '#') continue;
         if (line.rfind("= ", 0) == 0) {
-            DrawText(cr, line.substr(2), 400, y, Align::Center, Style(Face::SansBold, 24, paleGold, gold, 3, 0));
+            DrawText(cr, line.substr(2), 400, y, Align::Center,
+                     Style(Face::SansBold, 24, paleGold, gold, 3, 0));
             y += 29;
         } else if (line.rfind("- ", 0) == 0) {
             DrawText(cr, line.substr(2), 400, y, Align::Center, Style(Face::Sans, 18, cream, cream, 0, 0));
@@ -252,8 +240,7 @@ const double cardWidth = 150;
 
 // Level selection picture with `open` levels open (1 to 4); the levels before the last open one have
 // been passed and get their best count drawn by the game at y 177 (at y 185 when only level 1 is passed).
-bool MakeLevelSelect(const std::string& out, int open)
-{
+bool MakeLevelSelect(const std::string& out, int open) {
     cairo_surface_t* canvas = NewCanvas(screenWidth, screenHeight);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.30);
@@ -270,7 +257,8 @@ bool MakeLevelSelect(const std::string& out, int open)
         // The count box: the game writes two 32-pixel characters with their top at countTop.
         const double countTop = (open == 2 && level == 1) ? 185 : 177;
         if (isOpen) {
-            DrawText(cr, "melhor", cx, countTop - 8, Align::Center, Style(Face::SansBold, 15, cream, cream, 2.5, 0));
+            DrawText(cr, "melhor", cx, countTop - 8, Align::Center,
+                     Style(Face::SansBold, 15, cream, cream, 2.5, 0));
             RoundedRect(cr, cx - 38, countTop - 3, 76, 40, 8);
             cairo_set_source_rgba(cr, 0.02, 0.02, 0.06, 0.75);
             cairo_fill_preserve(cr);
@@ -286,11 +274,11 @@ bool MakeLevelSelect(const std::string& out, int open)
             DrawText(cr, "bloqueada", cx, 232, Align::Center,
                      Style(Face::SansBold, 15, {0.75, 0.73, 0.8}, {0.75, 0.73, 0.8}, 2.5, 0));
         }
-        DrawText(cr, "tecla", cx, 252, Align::Center,
-                 Style(Face::Sans, 13, cream, cream, 0, 0));
+        DrawText(cr, "tecla", cx, 252, Align::Center, Style(Face::Sans, 13, cream, cream, 0, 0));
         KeyCap(cr, std::to_string(level), cx, 278, 40, 34, isOpen);
     }
-    const std::string hint = open == 1 ? "Tecle 1 para jogar" : "Tecle 1 a " + std::to_string(open) + " para jogar";
+    const std::string hint =
+        open == 1 ? "Tecle 1 para jogar" : "Tecle 1 a " + std::to_string(open) + " para jogar";
     DrawText(cr, hint, 400, 358, Align::Center, Style(Face::SansBold, 24, cream, {0.97, 0.84, 0.55}, 3.5, 2));
     DrawText(cr, "acerte o alvo com o menor número de flechas", 400, 386, Align::Center,
              Style(Face::SansBold, 17, cream, cream, 3, 0));
@@ -303,8 +291,7 @@ bool MakeLevelSelect(const std::string& out, int open)
 }
 }  // namespace
 
-bool MakePictures(const std::string& out)
-{
+bool MakePictures(const std::string& out) {
     bool ok = MakeTitle(out);
     ok = MakeCredits(out) && ok;
     for (int open = 1; open <= 4; ++open) ok = MakeLevelSelect(out, open) && ok;

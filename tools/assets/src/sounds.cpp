@@ -7,22 +7,23 @@
 #include "synth.h"
 
 namespace {
-int Samples(double seconds) { return static_cast<int>(std::lround(seconds * sampleRate)); }
+int Samples(double seconds) {
+    return static_cast<int>(std::lround(seconds * sampleRate));
+}
 
 // Short linear ramps at both ends, so that a cue starts and stops on silence.
-void FadeEnds(std::vector<double>& samples, double in, double out)
-{
+void FadeEnds(std::vector<double>& samples, double in, double out) {
     const int a = Samples(in), b = Samples(out);
     const int n = static_cast<int>(samples.size());
     for (int i = 0; i < a && i < n; ++i) samples[static_cast<size_t>(i)] *= static_cast<double>(i) / a;
-    for (int i = 0; i < b && i < n; ++i) samples[static_cast<size_t>(n - 1 - i)] *= static_cast<double>(i) / b;
+    for (int i = 0; i < b && i < n; ++i)
+        samples[static_cast<size_t>(n - 1 - i)] *= static_cast<double>(i) / b;
 }
 
 // Two-pole resonant band-pass (state-variable filter) whose centre moves with time.
 struct BandPass {
     double low = 0, band = 0;
-    double Step(double input, double centre, double q)
-    {
+    double Step(double input, double centre, double q) {
         const double f = 2 * std::sin(M_PI * centre / sampleRate);
         low += f * band;
         const double high = input - low - band / q;
@@ -31,8 +32,7 @@ struct BandPass {
     }
 };
 
-std::vector<double> Shot()
-{
+std::vector<double> Shot() {
     const int n = Samples(0.62);
     std::vector<double> out(static_cast<size_t>(n), 0.0);
     // The string lets go: a low twang that dies quickly.
@@ -58,24 +58,24 @@ std::vector<double> Shot()
 }
 
 // A soft bell: a few inharmonic partials dying at their own rates.
-void Bell(std::vector<double>& out, double start, double frequency, double gain)
-{
-    const double partials[4][3] = {{1.0, 1.0, 0.35}, {2.0, 0.35, 0.18}, {3.01, 0.12, 0.09}, {4.2, 0.05, 0.05}};
+void Bell(std::vector<double>& out, double start, double frequency, double gain) {
+    const double partials[4][3] = {
+        {1.0, 1.0, 0.35}, {2.0, 0.35, 0.18}, {3.01, 0.12, 0.09}, {4.2, 0.05, 0.05}};
     const int first = Samples(start);
     for (int i = first; i < static_cast<int>(out.size()); ++i) {
         const double t = static_cast<double>(i - first) / sampleRate;
         const double attack = t < 0.004 ? t / 0.004 : 1.0;
         double v = 0;
-        for (const auto& p : partials) v += p[1] * std::exp(-t / p[2]) * std::sin(2 * M_PI * frequency * p[0] * t);
+        for (const auto& p : partials)
+            v += p[1] * std::exp(-t / p[2]) * std::sin(2 * M_PI * frequency * p[0] * t);
         out[static_cast<size_t>(i)] += gain * attack * v;
     }
 }
 
-std::vector<double> Enter()
-{
+std::vector<double> Enter() {
     std::vector<double> out(static_cast<size_t>(Samples(0.42)), 0.0);
-    Bell(out, 0.0, NoteFrequency(76), 0.8);   // E5
-    Bell(out, 0.075, NoteFrequency(83), 0.7); // B5
+    Bell(out, 0.0, NoteFrequency(76), 0.8);    // E5
+    Bell(out, 0.075, NoteFrequency(83), 0.7);  // B5
     Normalise(out, 0.7);
     FadeEnds(out, 0.001, 0.04);
     return out;
@@ -84,8 +84,7 @@ std::vector<double> Enter()
 
 bool MakeMusic(const std::string& out);
 
-bool MakeSounds(const std::string& out)
-{
+bool MakeSounds(const std::string& out) {
     bool ok = WriteWav(Shot(), out + "/arrow-woosh_cut.wav");
     ok = WriteWav(Enter(), out + "/enter.wav") && ok;
     if (!ok) std::fprintf(stderr, "cannot write the sound cues\n");

@@ -26,8 +26,7 @@ const SpriteFile spriteFiles[] = {
 }  // namespace
 
 // Renders one SVG of art/ at the given size into straight RGBA pixels.
-Image RenderArt(const char* svg, int width, int height)
-{
+Image RenderArt(const char* svg, int width, int height) {
     cairo_surface_t* canvas = NewCanvas(width, height);
     cairo_t* cr = cairo_create(canvas);
     DrawSvg(cr, SourceDir() + "/art/" + svg, 0, 0, width, height);
@@ -37,8 +36,7 @@ Image RenderArt(const char* svg, int width, int height)
     return image;
 }
 
-bool MakeSprites(const std::string& out)
-{
+bool MakeSprites(const std::string& out) {
     bool ok = true;
     for (const SpriteFile& sprite : spriteFiles) {
         const Image image = RenderArt(sprite.svg, sprite.width, sprite.height);

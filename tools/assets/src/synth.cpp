@@ -1,14 +1,15 @@
 // Plucked strings, normalising and the WAV and Ogg Vorbis writers of the sound maker.
 #include "synth.h"
 
+#include <vorbis/vorbisenc.h>
 #include <cmath>
 #include <cstdio>
-#include <vorbis/vorbisenc.h>
 
-double NoteFrequency(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+double NoteFrequency(double note) {
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
 
-std::vector<double> Pluck(double frequency, int length, double brightness, uint32_t seed)
-{
+std::vector<double> Pluck(double frequency, int length, double brightness, uint32_t seed) {
     const int period = static_cast<int>(std::lround(sampleRate / frequency));
     std::vector<double> line(static_cast<size_t>(period));
     Noise noise(seed);
@@ -31,8 +32,7 @@ std::vector<double> Pluck(double frequency, int length, double brightness, uint3
     return out;
 }
 
-void Normalise(std::vector<double>& samples, double peak)
-{
+void Normalise(std::vector<double>& samples, double peak) {
     double largest = 0;
     for (double v : samples) largest = std::fmax(largest, std::fabs(v));
     if (largest <= 0) return;
@@ -40,25 +40,21 @@ void Normalise(std::vector<double>& samples, double peak)
 }
 
 namespace {
-void Put16(FILE* file, unsigned v)
-{
+void Put16(FILE* file, unsigned v) {
     std::fputc(static_cast<int>(v & 0xFF), file);
     std::fputc(static_cast<int>((v >> 8) & 0xFF), file);
 }
-void Put32(FILE* file, uint32_t v)
-{
+void Put32(FILE* file, uint32_t v) {
     Put16(file, v & 0xFFFF);
     Put16(file, v >> 16);
 }
-int16_t ToPcm(double v)
-{
+int16_t ToPcm(double v) {
     const double scaled = std::lround(std::fmax(-1.0, std::fmin(1.0, v)) * 32767.0);
     return static_cast<int16_t>(scaled);
 }
 }  // namespace
 
-bool WriteWav(const std::vector<double>& samples, const std::string& path)
-{
+bool WriteWav(const std::vector<double>& samples, const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
@@ -79,8 +75,7 @@ bool WriteWav(const std::vector<double>& samples, const std::string& path)
 }
 
 bool WriteOgg(const std::vector<double>& left, const std::vector<double>& right, const std::string& path,
-              const char* title)
-{
+              const char* title) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     vorbis_info info;

@@ -12,8 +12,7 @@ const int sampleRate = 44100;
 struct Noise {
     uint32_t state;
     explicit Noise(uint32_t seed) : state(seed) {}
-    double Next()
-    {
+    double Next() {
         state = state * 1664525u + 1013904223u;
         return static_cast<double>(state >> 8) / 8388608.0 - 1.0;
     }

@@ -2,9 +2,9 @@
 #include "text.h"
 
 #include <cairo-ft.h>
+#include <ft2build.h>
 #include <cstdio>
 #include <cstdlib>
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 namespace {
@@ -22,8 +22,7 @@ const char* const faceFiles[4] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
 };
 
-cairo_font_face_t* CairoFace(Face face)
-{
+cairo_font_face_t* CairoFace(Face face) {
     const int i = static_cast<int>(face);
     if (!faces.cairo[i]) {
         if (!faces.library && FT_Init_FreeType(&faces.library) != 0) {
@@ -40,10 +39,11 @@ cairo_font_face_t* CairoFace(Face face)
 }
 }  // namespace
 
-const char* FaceFile(Face face) { return faceFiles[static_cast<int>(face)]; }
+const char* FaceFile(Face face) {
+    return faceFiles[static_cast<int>(face)];
+}
 
-void UseFace(cairo_t* cr, Face face, double size)
-{
+void UseFace(cairo_t* cr, Face face, double size) {
     cairo_set_font_face(cr, CairoFace(face));
     cairo_set_font_size(cr, size);
     cairo_font_options_t* options = cairo_font_options_create();
@@ -54,16 +54,14 @@ void UseFace(cairo_t* cr, Face face, double size)
     cairo_font_options_destroy(options);
 }
 
-double TextWidth(cairo_t* cr, const std::string& text, const TextStyle& style)
-{
+double TextWidth(cairo_t* cr, const std::string& text, const TextStyle& style) {
     UseFace(cr, style.face, style.size);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text.c_str(), &extents);
     return extents.x_advance;
 }
 
-void DrawText(cairo_t* cr, const std::string& text, double x, double y, Align align, const TextStyle& style)
-{
+void DrawText(cairo_t* cr, const std::string& text, double x, double y, Align align, const TextStyle& style) {
     const double width = TextWidth(cr, text, style);
     if (align == Align::Center) x -= width / 2;
     if (align == Align::Right) x -= width;
@@ -97,8 +95,7 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, Align al
     cairo_restore(cr);
 }
 
-void ReleaseFaces()
-{
+void ReleaseFaces() {
     for (int i = 0; i < 4; ++i) {
         if (faces.cairo[i]) cairo_font_face_destroy(faces.cairo[i]);
         faces.cairo[i] = nullptr;
