@@ -4,6 +4,8 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -304,22 +306,29 @@ TEST(AssetFont, GameTextsFitAndReadOnEveryBackground) {
 
 // --- Sounds ---------------------------------------------------------------------------------------
 
+// A mono cue as the mixer reads it; empty when it cannot be read.
+std::vector<int16_t> LoadCue(const char* name, SDL_AudioSpec& format) {
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (SDL_LoadWAV(AssetPath(name).c_str(), &format, &data, &length) == nullptr) return {};
+    std::vector<int16_t> samples(length / 2);
+    std::memcpy(samples.data(), data, samples.size() * 2);
+    SDL_FreeWAV(data);
+    return samples;
+}
+
 TEST(AssetSounds, CuesAreShortCleanPcm) {
     for (const char* name : {"arrow-woosh_cut.wav", "enter.wav"}) {
         SCOPED_TRACE(name);
         SDL_AudioSpec format;
-        Uint8* data = nullptr;
-        Uint32 length = 0;
-        ASSERT_NE(SDL_LoadWAV(AssetPath(name).c_str(), &format, &data, &length), nullptr) << SDL_GetError();
+        const std::vector<int16_t> samples = LoadCue(name, format);
+        ASSERT_FALSE(samples.empty()) << SDL_GetError();
         EXPECT_EQ(format.freq, 44100);
         EXPECT_EQ(format.format, AUDIO_S16LSB);
-        const size_t count = length / 2 / format.channels;
-        const double seconds = static_cast<double>(count) / format.freq;
+        EXPECT_EQ(format.channels, 1);
+        const double seconds = static_cast<double>(samples.size()) / format.freq;
         EXPECT_GE(seconds, 0.05);
         EXPECT_LE(seconds, 1.5) << "a cue, not a track";
-        std::vector<int16_t> samples(length / 2);
-        std::memcpy(samples.data(), data, samples.size() * 2);
-        SDL_FreeWAV(data);
         int peak = 0;
         for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
         EXPECT_GT(peak, 32767 / 8) << "nearly silent";
@@ -343,6 +352,40 @@ bool VorbisHeader(const std::string& bytes, int& channels, long& rate) {
     return true;
 }
 
+// The music decoded whole through the mixer at 44.1 kHz stereo, interleaved; no sound card is needed.
+// Decoded once for every test of this program.
+const std::vector<int16_t>& DecodedMusic() {
+    static std::vector<int16_t> samples;
+    static bool decoded = false;
+    if (decoded) return samples;
+    decoded = true;
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (SDL_Init(SDL_INIT_AUDIO) != 0) {
+        ADD_FAILURE() << SDL_GetError();
+        return samples;
+    }
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {
+        int frequency = 0, channels = 0;
+        Uint16 format = 0;
+        Mix_QuerySpec(&frequency, &format, &channels);
+        Mix_Chunk* chunk = Mix_LoadWAV(AssetPath("ZadoruViz.ogg").c_str());
+        if (frequency != 44100 || channels != 2 || format != AUDIO_S16SYS) {
+            ADD_FAILURE() << "the mixer opened " << frequency << " Hz, " << channels << " channels";
+        } else if (chunk == nullptr) {
+            ADD_FAILURE() << Mix_GetError();
+        } else {
+            samples.resize(chunk->alen / 2);
+            std::memcpy(samples.data(), chunk->abuf, samples.size() * 2);
+        }
+        if (chunk != nullptr) Mix_FreeChunk(chunk);
+        Mix_CloseAudio();
+    } else {
+        ADD_FAILURE() << Mix_GetError();
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return samples;
+}
+
 TEST(AssetSounds, MusicIsLongAndLoopsWithoutAClick) {
     const std::string bytes = tst::ReadFile(AssetPath("ZadoruViz.ogg"));
     int channels = 0;
@@ -351,29 +394,10 @@ TEST(AssetSounds, MusicIsLongAndLoopsWithoutAClick) {
     EXPECT_EQ(rate, 44100);
     EXPECT_GE(channels, 1);
 
-    // Decode the whole track through the mixer at the file's own rate; no sound card is needed.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
-    int frequency = 0, outChannels = 0;
-    Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &outChannels);
-    ASSERT_EQ(frequency, 44100);
-    ASSERT_EQ(outChannels, 2);
-    Mix_Chunk* chunk = Mix_LoadWAV(AssetPath("ZadoruViz.ogg").c_str());
-    ASSERT_NE(chunk, nullptr) << Mix_GetError();
-    std::vector<int16_t> samples(chunk->alen / 2);
-    std::memcpy(samples.data(), chunk->abuf, samples.size() * 2);
-    Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-
+    const std::vector<int16_t>& samples = DecodedMusic();
     const size_t frames = samples.size() / 2;
     EXPECT_GE(static_cast<double>(frames) / 44100, 60.0) << "at least a minute of music";
     ASSERT_GT(frames, 4096u);
-    int peak = 0;
-    for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
-    EXPECT_GT(peak, 32767 / 4) << "the music is nearly silent";
 
     // Where the loop joins the end to the start, the step between samples is no larger than the steps
     // the music takes on either side of the seam: a jump there is a click.
@@ -389,6 +413,162 @@ TEST(AssetSounds, MusicIsLongAndLoopsWithoutAClick) {
             << "channel " << c << ": a click where the track loops";
         EXPECT_GT(std::abs(at(frames - 1)) + std::abs(at(frames - 2)), 0)
             << "channel " << c << ": the track fades out instead of running into its start";
+    }
+}
+
+TEST(AssetSounds, MusicIsCentredAndUnclipped) {
+    const std::vector<int16_t>& samples = DecodedMusic();
+    ASSERT_GT(samples.size(), 2u * 44100);
+    const size_t frames = samples.size() / 2;
+    for (int c = 0; c < 2; ++c) {
+        double sum = 0;
+        int peak = 0, atFullScale = 0;
+        for (size_t i = 0; i < frames; ++i) {
+            const int s = samples[i * 2 + c];
+            sum += s;
+            peak = std::max(peak, std::abs(s));
+            atFullScale += s >= 32767 || s <= -32767;
+        }
+        const double offset = sum / frames / 32768.0;
+        std::printf("music channel %d: DC offset %+.4f %% of full scale, peak %.1f %% (%d)\n", c,
+                    100 * offset, 100.0 * peak / 32768.0, peak);
+        EXPECT_LT(std::fabs(offset), 0.001) << "channel " << c << ": a DC offset of " << 100 * offset << " %";
+        EXPECT_GT(peak, 32767 / 4) << "channel " << c << ": the music is nearly silent";
+        EXPECT_EQ(atFullScale, 0) << "channel " << c << ": samples clipped at full scale (peak " << peak
+                                  << ")";
+    }
+}
+
+// In-place iterative radix-2 FFT of n = 2^k points.
+void Fft(std::vector<std::complex<double>>& a) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (size_t length = 2; length <= n; length <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2 * M_PI / static_cast<double>(length));
+        for (size_t i = 0; i < n; i += length) {
+            std::complex<double> w = 1;
+            for (size_t k = 0; k < length / 2; ++k, w *= step) {
+                const std::complex<double> u = a[i + k], v = a[i + k + length / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + length / 2] = u - v;
+            }
+        }
+    }
+}
+
+// Share of a stereo track's energy above `split` Hz, of its energy above 20 Hz: power spectra of
+// Hann-windowed blocks of 4096 frames, half overlapping, summed over both channels.
+double ShareAbove(const std::vector<int16_t>& stereo, double split) {
+    const size_t n = 4096, frames = stereo.size() / 2;
+    std::vector<double> window(n);
+    for (size_t i = 0; i < n; ++i) window[i] = 0.5 - 0.5 * std::cos(2 * M_PI * i / n);
+    double above = 0, total = 0;
+    std::vector<std::complex<double>> block(n);
+    for (size_t start = 0; start + n <= frames; start += n / 2) {
+        for (int c = 0; c < 2; ++c) {
+            for (size_t i = 0; i < n; ++i) block[i] = window[i] * stereo[(start + i) * 2 + c];
+            Fft(block);
+            for (size_t k = 1; k < n / 2; ++k) {
+                const double hz = 44100.0 * k / n, power = std::norm(block[k]);
+                if (hz < 20) continue;
+                total += power;
+                if (hz > split) above += power;
+            }
+        }
+    }
+    return total > 0 ? above / total : 0;
+}
+
+// The level of a sound as a listener weighs it: a high shelf of +4 dB from about 1.7 kHz and a high-pass
+// near 38 Hz (the usual loudness weighting, at 44.1 kHz), then the mean square.
+struct Weighting {
+    struct Biquad {
+        double b0, b1, b2, a1, a2;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        double Step(double x) {
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+    Biquad shelf, highPass;
+    Weighting() {
+        const double fs = 44100;
+        double k = std::tan(M_PI * 1681.974450955533 / fs), q = 0.7071752369554196;
+        const double vh = std::pow(10.0, 3.999843853973347 / 20), vb = std::pow(vh, 0.4996667741545416);
+        double a0 = 1 + k / q + k * k;
+        shelf = {(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+                 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+        k = std::tan(M_PI * 38.13547087602444 / fs);
+        q = 0.5003270373238773;
+        a0 = 1 + k / q + k * k;
+        highPass = {1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+    }
+    double Step(double x) { return highPass.Step(shelf.Step(x)); }
+};
+
+// Weighted squares of one channel of interleaved samples, scaled by a gain, in full-scale units.
+std::vector<double> WeightedSquares(const std::vector<int16_t>& samples, int channels, int channel,
+                                    double gain) {
+    Weighting weighting;
+    std::vector<double> squares(samples.size() / channels);
+    for (size_t i = 0; i < squares.size(); ++i) {
+        const double y = weighting.Step(gain * samples[i * channels + channel] / 32768.0);
+        squares[i] = y * y;
+    }
+    return squares;
+}
+
+double Decibels(double meanSquare) {
+    return 10 * std::log10(meanSquare);
+}
+
+TEST(AssetSounds, MusicCarriesOnSmallSpeakersBelowTheCues) {
+    const std::vector<int16_t>& music = DecodedMusic();
+    ASSERT_GT(music.size(), 2u * 44100);
+
+    // Laptop speakers give little below a few hundred hertz: the music must not be all bass.
+    const double share = ShareAbove(music, 2500);
+    std::printf("music: %.2f %% of its energy above 2.5 kHz\n", 100 * share);
+    EXPECT_GE(share, 0.03) << "the music's energy above 2.5 kHz";
+
+    // What is heard: the music at the game's 60 % and the cues at 80 %, each centred with 127 of 255 per
+    // side, the mixer's volumes out of 128. The music's level over the whole loop against each cue's
+    // loudest 400 ms.
+    const double musicGain = (60 * 128 / 100) / 128.0;
+    const double cueGain = (80 * 128 / 100) / 128.0 * 127 / 255.0;
+    double musicLevel = 0;
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<double> squares = WeightedSquares(music, 2, c, musicGain);
+        double sum = 0;
+        for (double s : squares) sum += s;
+        musicLevel += sum / squares.size() / 2;
+    }
+    for (const char* name : {"arrow-woosh_cut.wav", "enter.wav"}) {
+        SDL_AudioSpec format;
+        const std::vector<int16_t> cue = LoadCue(name, format);
+        ASSERT_FALSE(cue.empty()) << name;
+        const std::vector<double> squares = WeightedSquares(cue, 1, 0, cueGain);
+        const size_t window = std::min<size_t>(squares.size(), 44100 / 10);
+        double sum = 0, loudest = 0;
+        for (size_t i = 0; i < squares.size(); ++i) {
+            sum += squares[i];
+            if (i >= window) sum -= squares[i - window];
+            if (i + 1 >= window) loudest = std::max(loudest, sum / window);
+        }
+        const double above = Decibels(loudest) - Decibels(musicLevel);
+        std::printf("%s: %.1f dB above the music (%.1f against %.1f dB of full scale)\n", name, above,
+                    Decibels(loudest), Decibels(musicLevel));
+        EXPECT_GE(above, 8.0) << name << " is drowned by the music";
+        EXPECT_LE(above, 10.0) << name << " drowns the music";
     }
 }
 

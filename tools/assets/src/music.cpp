@@ -1,6 +1,8 @@
-// The music track: a calm dusk tune in D minor for plucked strings, pad, bass, flute and frame drum.
-// It is rendered into a circular buffer, every note's tail and the reverb wrapping round to the start,
-// so the last sample leads into the first and the track loops without a seam.
+// The music track: a calm dusk tune in D minor for plucked strings, pad, bass, flute, chimes and frame drum.
+// It is rendered into a circular buffer, every note's tail, the reverb and the filters wrapping round to
+// the start, so the last sample leads into the first and the track loops without a seam. The mix keeps
+// energy in the upper octaves (bright strings, the bass's harmonics, chimes, shaker) so that it still
+// carries on small speakers, which give little below a few hundred hertz.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -12,7 +14,8 @@ namespace {
 const double tempo = 90;  // beats per minute
 const double beat = 60.0 / tempo;
 const int beatsPerBar = 4;
-const int bars = 24;  // 64 seconds
+const int bars = 24;              // 64 seconds
+const double musicLevel = 0.067;  // root mean square of the finished loop, of full scale
 
 struct Chord {
     int root;  // MIDI note of the bass
@@ -77,21 +80,21 @@ void Arpeggios(Loop& loop) {
         for (int step = 0; step < 8; ++step) {
             const int pitch = chord.root + 12 + pattern[step];
             const int length = At(1.6);
-            const std::vector<double> string = Pluck(NoteFrequency(pitch), length, 0.3, seed++);
+            const std::vector<double> string = Pluck(NoteFrequency(pitch), length, 0.8, seed++);
             const int start = At(BarStart(bar) + step * beat / 2);
             const double accent = step == 0 ? 1.0 : (step % 2 == 0 ? 0.8 : 0.65);
             const double pan = -0.35 + 0.1 * (step % 4);
-            double soft = 0;  // one-pole low-pass: a warm, nylon-like string
+            double soft = 0;  // one-pole low-pass: a warm string that keeps its bite
             for (int i = 0; i < length; ++i) {
                 const double t = static_cast<double>(i) / sampleRate;
-                soft += (string[static_cast<size_t>(i)] - soft) * 0.35;
-                loop.Add(start + i, 0.2 * accent * soft * std::exp(-t / 0.9), pan);
+                soft += (string[static_cast<size_t>(i)] - soft) * 0.85;
+                loop.Add(start + i, 0.34 * accent * soft * std::exp(-t / 0.9), pan);
             }
         }
     }
 }
 
-// Sustained chords: a few soft sawtooth partials on two slightly detuned voices, rising and falling slowly.
+// Sustained chords: sawtooth partials on two slightly detuned voices, rising and falling slowly.
 void Pad(Loop& loop) {
     for (int bar = 0; bar < bars; ++bar) {
         const Chord& chord = ChordOf(bar);
@@ -105,15 +108,19 @@ void Pad(Loop& loop) {
                     const double t = static_cast<double>(i) / sampleRate;
                     const double envelope = std::fmin(1.0, t / 0.8) * std::fmin(1.0, (length - t) / 1.2);
                     double v = 0;
-                    for (int h = 1; h <= 5; ++h) v += std::sin(2 * M_PI * f * h * t) / (h * h);
-                    loop.Add(start + i, 0.018 * envelope * v, detune < 0 ? -0.5 : 0.5);
+                    for (int h = 1; h <= 12; ++h) v += std::sin(2 * M_PI * f * h * t) / (h * std::sqrt(h));
+                    loop.Add(start + i, 0.014 * envelope * v, detune < 0 ? -0.5 : 0.5);
                 }
             }
         }
     }
 }
 
-// The bass: the chord's root on the first and third beats.
+// Levels of the bass's first six harmonics.
+const double bassHarmonics[6] = {1.0, 0.5, 0.35, 0.25, 0.15, 0.1};
+
+// The bass: the chord's root on the first and third beats, with the upper harmonics that let a small
+// speaker suggest a fundamental it cannot play.
 void Bass(Loop& loop) {
     for (int bar = 0; bar < bars; ++bar) {
         const Chord& chord = ChordOf(bar);
@@ -125,17 +132,18 @@ void Bass(Loop& loop) {
                 const double t = static_cast<double>(i) / sampleRate;
                 const double envelope = std::fmin(1.0, t / 0.01) * (0.55 + 0.45 * std::exp(-t / 0.25)) *
                                         std::fmin(1.0, (length - t) / 0.08);
-                const double v = std::sin(2 * M_PI * f * t) + 0.25 * std::sin(4 * M_PI * f * t);
-                loop.Add(start + i, 0.16 * envelope * v, 0);
+                double v = 0;
+                for (int h = 1; h <= 6; ++h) v += std::sin(2 * M_PI * f * h * t) * bassHarmonics[h - 1];
+                loop.Add(start + i, 0.08 * envelope * v, 0);
             }
         }
     }
 }
 
-// The flute: sine partials with a slow vibrato and a breath of noise.
+// The flute: sine partials with a slow vibrato, a breath of noise and the hiss of the air at the lip.
 void Flute(Loop& loop) {
     Noise breath(99);
-    double airLow = 0;
+    double airLow = 0, airPrevious = 0;
     for (const Note& note : melody) {
         const double f = NoteFrequency(note.pitch);
         const double length = note.length * beat;
@@ -148,15 +156,20 @@ void Flute(Loop& loop) {
             phase += 2 * M_PI * f * vibrato / sampleRate;
             const double attack = std::fmin(1.0, t / 0.05);
             const double release = t < length ? 1.0 : std::fmax(0.0, 1 - (t - length) / tail);
-            airLow += (breath.Next() - airLow) * 0.08;
-            const double v =
-                std::sin(phase) + 0.22 * std::sin(2 * phase) + 0.06 * std::sin(3 * phase) + 0.35 * airLow;
-            loop.Add(start + i, 0.12 * attack * release * v, 0.15);
+            const double air = breath.Next();
+            airLow += (air - airLow) * 0.08;
+            const double hiss = air - airPrevious;
+            airPrevious = air;
+            const double v = std::sin(phase) + 0.3 * std::sin(2 * phase) + 0.18 * std::sin(3 * phase) +
+                             0.12 * std::sin(4 * phase) + 0.08 * std::sin(5 * phase) +
+                             0.05 * std::sin(6 * phase) + 0.35 * airLow + 0.05 * hiss;
+            loop.Add(start + i, 0.075 * attack * release * v, 0.15);
         }
     }
 }
 
-// A soft frame drum on the first and third beats from bar 5, with a shaker on the off-beats from bar 9.
+// A soft frame drum on the first and third beats from bar 5, with a shaker on the off-beats from bar 5,
+// louder from bar 9.
 void Drums(Loop& loop) {
     Noise noise(7);
     for (int bar = 4; bar < bars; ++bar) {
@@ -167,11 +180,10 @@ void Drums(Loop& loop) {
                 const double t = static_cast<double>(i) / sampleRate;
                 const double f = 52 + 60 * std::exp(-t / 0.04);
                 phase += 2 * M_PI * f / sampleRate;
-                const double hit = (b == 0 ? 0.3 : 0.22) * std::exp(-t / 0.16);
-                loop.Add(start + i, hit * (std::sin(phase) + 0.2 * noise.Next() * std::exp(-t / 0.01)), 0);
+                const double hit = (b == 0 ? 0.2 : 0.15) * std::exp(-t / 0.16);
+                loop.Add(start + i, hit * (std::sin(phase) + 0.5 * noise.Next() * std::exp(-t / 0.008)), 0);
             }
         }
-        if (bar < 8) continue;
         for (int e = 1; e < 2 * beatsPerBar; e += 2) {
             const int start = At(BarStart(bar) + e * beat / 2);
             double previous = 0;
@@ -180,8 +192,25 @@ void Drums(Loop& loop) {
                 const double x = noise.Next();
                 const double high = x - previous;
                 previous = x;
-                loop.Add(start + i, 0.035 * std::exp(-t / 0.025) * high, 0.4);
+                loop.Add(start + i, (bar < 8 ? 0.06 : 0.1) * std::exp(-t / 0.025) * high, 0.4);
             }
+        }
+    }
+}
+
+// Chimes: the chord's third and fifth two octaves above the pad, on the second beat of every other
+// bar of the theme, the fifth half a beat after the third.
+void Chimes(Loop& loop) {
+    for (int bar = 0; bar < bars; bar += 2) {
+        if (bar >= 8 && bar < 16) continue;
+        const Chord& chord = ChordOf(bar);
+        const int tones[2] = {chord.root + 48 + (chord.minor ? 3 : 4), chord.root + 55};
+        for (int n = 0; n < 2; ++n) {
+            std::vector<double> bell(static_cast<size_t>(At(1.6)), 0.0);
+            Bell(bell, 0, NoteFrequency(tones[n]), 0.14);
+            const int start = At(BarStart(bar) + (1 + n * 0.5) * beat);
+            for (size_t i = 0; i < bell.size(); ++i)
+                loop.Add(start + static_cast<int>(i), bell[i], n == 0 ? 0.3 : -0.3);
         }
     }
 }
@@ -209,7 +238,7 @@ void Reverb(Loop& loop, double wet) {
                 for (size_t c = 0; c < 4; ++c) {
                     double& cell = comb[c][combAt[c]];
                     const double y = cell;
-                    damp[c] = y * 0.6 + damp[c] * 0.4;
+                    damp[c] = y * 0.8 + damp[c] * 0.2;
                     cell = input + damp[c] * 0.82;
                     combAt[c] = (combAt[c] + 1) % comb[c].size();
                     sum += y;
@@ -227,6 +256,25 @@ void Reverb(Loop& loop, double wet) {
         for (size_t i = 0; i < dry.size(); ++i) dry[i] += wet * out[i];
     }
 }
+
+// Takes out the offset that the strings' noise bursts and the drum's first half-waves leave: a one-pole
+// high-pass near 20 Hz, run twice round the loop like the reverb so that the end leads into the start.
+void RemoveOffset(Loop& loop) {
+    const double keep = 1 - 2 * M_PI * 20 / sampleRate;
+    for (std::vector<double>* channel : {&loop.left, &loop.right}) {
+        std::vector<double>& samples = *channel;
+        std::vector<double> out(samples.size());
+        double previousIn = 0, previousOut = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (size_t i = 0; i < samples.size(); ++i) {
+                previousOut = samples[i] - previousIn + keep * previousOut;
+                previousIn = samples[i];
+                if (round == 1) out[i] = previousOut;
+            }
+        }
+        samples = out;
+    }
+}
 }  // namespace
 
 bool MakeMusic(const std::string& out) {
@@ -236,13 +284,18 @@ bool MakeMusic(const std::string& out) {
     Bass(loop);
     Flute(loop);
     Drums(loop);
+    Chimes(loop);
     Reverb(loop, 0.9);
-    double peak = 0;
+    RemoveOffset(loop);
+    // The level sets the music's loudness against the cues, which the game plays over it: the cues'
+    // loudest moments stand about 9 dB above it at the game's volumes.
+    double sum = 0;
     for (size_t i = 0; i < loop.left.size(); ++i)
-        peak = std::fmax(peak, std::fmax(std::fabs(loop.left[i]), std::fabs(loop.right[i])));
+        sum += loop.left[i] * loop.left[i] + loop.right[i] * loop.right[i];
+    const double gain = musicLevel / std::sqrt(sum / (2.0 * loop.left.size()));
     for (size_t i = 0; i < loop.left.size(); ++i) {
-        loop.left[i] *= 0.8 / peak;
-        loop.right[i] *= 0.8 / peak;
+        loop.left[i] *= gain;
+        loop.right[i] *= gain;
     }
     const std::string path = out + "/ZadoruViz.ogg";
     if (!WriteOgg(loop.left, loop.right, path, "Zadoru Viz")) {

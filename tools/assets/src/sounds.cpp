@@ -57,21 +57,6 @@ std::vector<double> Shot() {
     return out;
 }
 
-// A soft bell: a few inharmonic partials dying at their own rates.
-void Bell(std::vector<double>& out, double start, double frequency, double gain) {
-    const double partials[4][3] = {
-        {1.0, 1.0, 0.35}, {2.0, 0.35, 0.18}, {3.01, 0.12, 0.09}, {4.2, 0.05, 0.05}};
-    const int first = Samples(start);
-    for (int i = first; i < static_cast<int>(out.size()); ++i) {
-        const double t = static_cast<double>(i - first) / sampleRate;
-        const double attack = t < 0.004 ? t / 0.004 : 1.0;
-        double v = 0;
-        for (const auto& p : partials)
-            v += p[1] * std::exp(-t / p[2]) * std::sin(2 * M_PI * frequency * p[0] * t);
-        out[static_cast<size_t>(i)] += gain * attack * v;
-    }
-}
-
 std::vector<double> Enter() {
     std::vector<double> out(static_cast<size_t>(Samples(0.42)), 0.0);
     Bell(out, 0.0, NoteFrequency(76), 0.8);    // E5

@@ -32,6 +32,20 @@ std::vector<double> Pluck(double frequency, int length, double brightness, uint3
     return out;
 }
 
+void Bell(std::vector<double>& out, double start, double frequency, double gain) {
+    const double partials[4][3] = {
+        {1.0, 1.0, 0.35}, {2.0, 0.35, 0.18}, {3.01, 0.12, 0.09}, {4.2, 0.05, 0.05}};
+    const int first = static_cast<int>(std::lround(start * sampleRate));
+    for (int i = first; i < static_cast<int>(out.size()); ++i) {
+        const double t = static_cast<double>(i - first) / sampleRate;
+        const double attack = t < 0.004 ? t / 0.004 : 1.0;
+        double v = 0;
+        for (const auto& p : partials)
+            v += p[1] * std::exp(-t / p[2]) * std::sin(2 * M_PI * frequency * p[0] * t);
+        out[static_cast<size_t>(i)] += gain * attack * v;
+    }
+}
+
 void Normalise(std::vector<double>& samples, double peak) {
     double largest = 0;
     for (double v : samples) largest = std::fmax(largest, std::fabs(v));

@@ -22,6 +22,9 @@ struct Noise {
 double NoteFrequency(double note);
 // A plucked string (Karplus-Strong) of the given frequency, length in samples, brightness 0..1.
 std::vector<double> Pluck(double frequency, int length, double brightness, uint32_t seed);
+// Adds a soft bell (a few inharmonic partials dying at their own rates) of the given fundamental and
+// gain to the samples from `start` seconds on.
+void Bell(std::vector<double>& out, double start, double frequency, double gain);
 // Scales the samples so that the largest magnitude is `peak`.
 void Normalise(std::vector<double>& samples, double peak);
 // Writes mono 16-bit PCM samples at 44.1 kHz as a RIFF WAVE file.
