@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scores.h"
 #include "test_support.h"
 
 namespace {
@@ -301,6 +302,96 @@ TEST(AssetFont, GameTextsFitAndReadOnEveryBackground) {
             for (int x = 0; x < 32; ++x)
                 if (cell.Ink(x, y)) lowest = y;
         EXPECT_NEAR(lowest, baseline, 1) << "glyph '" << *p << "' off the baseline";
+    }
+}
+
+// The count box of a level selection picture around (x, y): the inner edges of its golden border, found
+// from the middle of the box outwards along the middle row and column of the glyphs' ink; the centre in
+// pixel edges (pixel i spans i to i + 1).
+struct CountBox {
+    double centreX = 0, centreY = 0;
+    bool found = false;
+};
+
+CountBox FindCountBox(const tst::Image& picture, int x, int y, int inkMiddle) {
+    auto gold = [&](int px, int py) {
+        const uint8_t* p = picture.At(px, py);
+        return p[0] >= 90 && p[0] > p[2] + 30;
+    };
+    auto edge = [&](int px, int py, int dx, int dy) {
+        for (int step = 0; step < 60; step++, px += dx, py += dy)
+            if (gold(px, py)) return step;
+        return -1;
+    };
+    CountBox box;
+    const int row = y + inkMiddle;
+    const int left = edge(x, row, -1, 0), right = edge(x, row, 1, 0);
+    if (left < 0 || right < 0) return box;
+    box.centreX = x + 0.5 + (right - left) / 2.0;
+    const int column = static_cast<int>(box.centreX);
+    const int up = edge(column, row, 0, -1), down = edge(column, row, 0, 1);
+    if (up < 0 || down < 0) return box;
+    box.centreY = row + 0.5 + (down - up) / 2.0;
+    box.found = true;
+    return box;
+}
+
+TEST(AssetImages, BestCountsSitInTheMiddleOfTheirBoxes) {
+    const tst::Image font = Load("fonte3.png");
+    ASSERT_EQ(font.width, 512);
+    // Where the game writes each passed level's count on the pictures, centred by its advances.
+    struct Spot {
+        const char* picture;
+        int x, y;
+    };
+    const Spot spots[] = {{"fases2.jpg", 98, 185}, {"fases3.jpg", 98, 177},  {"fases3.jpg", 288, 177},
+                          {"fases4.jpg", 98, 177}, {"fases4.jpg", 288, 177}, {"fases4.jpg", 490, 177},
+                          {"fases4.jpg", 660, 177}};
+    // The digits' ink rows and columns inside their cells.
+    int top = 32, bottom = -1, first[10], last[10];
+    for (int d = 0; d < 10; d++) {
+        const Cell cell{&font, '0' + d};
+        first[d] = 32, last[d] = -1;
+        for (int y = 0; y < 32; y++) {
+            for (int x = 0; x < 32; x++) {
+                if (!cell.Ink(x, y)) continue;
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                first[d] = std::min(first[d], x), last[d] = std::max(last[d], x);
+            }
+        }
+        ASSERT_GE(last[d], 0) << "no glyph for digit " << d;
+    }
+    const double inkMiddleY = (top + bottom + 1) / 2.0;
+    for (const Spot& spot : spots) {
+        SCOPED_TRACE(std::string(spot.picture) + " at (" + std::to_string(spot.x) + ", " +
+                     std::to_string(spot.y) + ")");
+        const tst::Image picture = Load(spot.picture);
+        ASSERT_EQ(picture.width, 800);
+        const CountBox box = FindCountBox(picture, spot.x, spot.y, static_cast<int>(inkMiddleY));
+        ASSERT_TRUE(box.found) << "no count box around the count";
+        EXPECT_NEAR(box.centreY, spot.y + inkMiddleY, 2)
+            << "the digits are not in the middle of the box's height";
+        // Every count the game can show, a blank and a digit or two digits, as the text drawer places it.
+        double worst = 0;
+        std::string worstText;
+        for (int n = 1; n <= 99; n++) {
+            char text[3];
+            FormatCount(text, n);
+            const int width = TextWidth(font, text);
+            int pen = spot.x - width / 2, inkLeft = 1000, inkRight = -1;
+            for (const char* c = text; *c; ++c) {
+                if (*c != ' ') {
+                    const int d = *c - '0';
+                    inkLeft = std::min(inkLeft, pen);
+                    inkRight = std::max(inkRight, pen + last[d] - first[d]);
+                }
+                pen += Advance(font, static_cast<unsigned char>(*c));
+            }
+            const double off = (inkLeft + inkRight + 1) / 2.0 - box.centreX;
+            if (std::fabs(off) > std::fabs(worst)) worst = off, worstText = text;
+        }
+        EXPECT_LE(std::fabs(worst), 5) << "the count \"" << worstText << "\" shows " << worst
+                                       << " pixels right of the middle of its box";
     }
 }
 

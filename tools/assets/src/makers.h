@@ -4,9 +4,9 @@
 
 #include <string>
 
-// The scene background, the archer, the tiles, the target and the menu cursor.
+// The archer, the tiles, the target and the menu cursor.
 bool MakeSprites(const std::string& out);
-// The title, credits and level selection pictures.
+// The level background with its key legend, the title, credits and level selection pictures.
 bool MakePictures(const std::string& out);
 // The 16 x 16 glyph grid of the game font.
 bool MakeFont(const std::string& out);

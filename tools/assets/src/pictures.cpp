@@ -1,4 +1,5 @@
-// The full-screen pictures: the title with its menu, the credits and the four level selection screens.
+// The full-screen pictures: the level background with its key legend, the title with its menu, the
+// credits and the four level selection screens.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -98,8 +99,9 @@ TextStyle Style(Face face, double size, Rgb top, Rgb bottom, double outline, dou
     return style;
 }
 
-// A key cap with its label, centred on (cx, cy).
-void KeyCap(cairo_t* cr, const std::string& label, double cx, double cy, double w, double h, bool enabled) {
+// A key cap with its label, centred on (cx, cy); the label's size is a share of the cap's height.
+void KeyCap(cairo_t* cr, const std::string& label, double cx, double cy, double w, double h, bool enabled,
+            double labelShare = 0.55) {
     RoundedRect(cr, cx - w / 2, cy - h / 2 + 3, w, h, 7);
     cairo_set_source_rgb(cr, 0.05, 0.04, 0.09);
     cairo_fill(cr);
@@ -118,7 +120,7 @@ void KeyCap(cairo_t* cr, const std::string& label, double cx, double cy, double 
     cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    TextStyle style = Style(Face::SansBold, h * 0.55, ink, ink, 0, 0);
+    TextStyle style = Style(Face::SansBold, h * labelShare, ink, ink, 0, 0);
     if (!enabled) style.top = style.bottom = {0.22, 0.2, 0.27};
     DrawText(cr, label, cx, cy + h * 0.2, Align::Center, style);
 }
@@ -152,12 +154,80 @@ void Padlock(cairo_t* cr, double cx, double cy) {
     cairo_restore(cr);
 }
 
-bool Save(cairo_surface_t* canvas, const std::string& path, bool jpeg) {
+// Writes the canvas as a JPEG of the given quality, or as a PNG for quality 0.
+bool Save(cairo_surface_t* canvas, const std::string& path, int jpegQuality) {
     Image image = ImageFromCanvas(canvas);
     // The pictures are drawn over whatever the screen holds: every pixel is opaque.
     for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
-    const bool ok = jpeg ? WriteJpeg(image, path, 92) : WritePng(image, path);
+    const bool ok = jpegQuality > 0 ? WriteJpeg(image, path, jpegQuality) : WritePng(image, path);
     if (!ok) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return ok;
+}
+
+// One entry of the level screen's key legend: its keys, what they do, and whether their labels are
+// arrows, which read only when drawn larger than words.
+struct LegendEntry {
+    std::vector<std::string> keys;
+    std::string does;
+    bool arrows;
+};
+
+// The strip the legend is drawn in: below the lowest tile of every level (stones end at y 608) and clear
+// of the heads-up display at the top left, so nothing the game draws while aiming covers it.
+const double legendTop = 610;
+const double legendCapHeight = 26;
+const double legendCapGap = 4;     // between the keys of one entry
+const double legendLabelGap = 6;   // between the keys and their label
+const double legendEntryGap = 18;  // between entries
+
+// The size of an entry's key labels as a share of the cap's height.
+double LabelShare(const LegendEntry& entry) {
+    return entry.arrows ? 0.85 : 0.55;
+}
+
+// Width of a legend key cap: its label with a margin, and no narrower than a square key.
+double CapWidth(cairo_t* cr, const std::string& key, double labelShare) {
+    const TextStyle style = Style(Face::SansBold, legendCapHeight * labelShare, ink, ink, 0, 0);
+    return std::fmax(legendCapHeight + 4, TextWidth(cr, key, style) + 12);
+}
+
+// The level screen's key legend, one row of key caps and labels centred at the foot of the screen.
+void KeyLegend(cairo_t* cr) {
+    const LegendEntry entries[] = {
+        {{"↑", "↓"}, "mira", true},     {{"←"}, "mais força", true},     {{"→"}, "menos força", true},
+        {{"Espaço"}, "dispara", false}, {{"Esc"}, "sai da fase", false},
+    };
+    const TextStyle label = Style(Face::SansBold, 16, cream, cream, 3, 0);
+    double width = 0;
+    for (const LegendEntry& entry : entries) {
+        for (const std::string& key : entry.keys)
+            width += CapWidth(cr, key, LabelShare(entry)) + legendCapGap;
+        width += legendLabelGap - legendCapGap + TextWidth(cr, entry.does, label) + legendEntryGap;
+    }
+    width -= legendEntryGap;
+    double x = screenWidth / 2.0 - width / 2;
+    const double middle = legendTop + legendCapHeight / 2;
+    for (const LegendEntry& entry : entries) {
+        for (const std::string& key : entry.keys) {
+            const double w = CapWidth(cr, key, LabelShare(entry));
+            KeyCap(cr, key, x + w / 2, middle, w, legendCapHeight, true, LabelShare(entry));
+            x += w + legendCapGap;
+        }
+        x += legendLabelGap - legendCapGap;
+        DrawText(cr, entry.does, x, middle + 6, Align::Left, label);
+        x += TextWidth(cr, entry.does, label) + legendEntryGap;
+    }
+}
+
+// The scene background of every level, with the key legend.
+bool MakeLevelBackground(const std::string& out) {
+    cairo_surface_t* canvas = NewCanvas(screenWidth, screenHeight);
+    cairo_t* cr = cairo_create(canvas);
+    Backdrop(cr, 0.0);
+    KeyLegend(cr);
+    cairo_destroy(cr);
+    const bool ok = Save(canvas, out + "/fundo.jpg", 95);
+    cairo_surface_destroy(canvas);
     return ok;
 }
 
@@ -192,7 +262,7 @@ bool MakeTitle(const std::string& out) {
     DrawText(cr, "↑ ↓ escolhe    Enter confirma", 400, 628, Align::Center,
              Style(Face::SansBold, 17, cream, cream, 3, 0));
     cairo_destroy(cr);
-    const bool ok = Save(canvas, out + "/splash.jpg", true);
+    const bool ok = Save(canvas, out + "/splash.jpg", 92);
     cairo_surface_destroy(canvas);
     return ok;
 }
@@ -229,14 +299,21 @@ bool MakeCredits(const std::string& out) {
     Tile(cr, 11, 728, 608, 1);
     Target(cr, 712, 608 - 64, 1);
     cairo_destroy(cr);
-    const bool ok = Save(canvas, out + "/creditos.png", false);
+    const bool ok = Save(canvas, out + "/creditos.png", 0);
     cairo_surface_destroy(canvas);
     return ok;
 }
 
-// Centre of each level's card; the game draws each passed level's best count centred on it.
-const double cardCentre[4] = {98, 288, 490, 660};
+// Where the game centres each passed level's best count: two characters measured by their advances.
+const double countCentre[4] = {98, 288, 490, 660};
+// A one-digit count is a blank and a digit, so its digit shows about 7 pixels right of that x; the two
+// digits of a larger count show about 1 pixel left of it. Each card is centred between the two, so
+// either count sits within 5 pixels of the middle of its box.
+const double countInkShift = 3;
 const double cardWidth = 150;
+// The hint under the cards, by the number of open levels.
+const char* const openHint[4] = {"Tecle 1 para jogar", "Tecle 1 ou 2 para jogar",
+                                 "Tecle 1, 2 ou 3 para jogar", "Tecle de 1 a 4 para jogar"};
 
 // Level selection picture with `open` levels open (1 to 4); the levels before the last open one have
 // been passed and get their best count drawn by the game at y 177 (at y 185 when only level 1 is passed).
@@ -246,7 +323,7 @@ bool MakeLevelSelect(const std::string& out, int open) {
     Backdrop(cr, 0.30);
     DrawText(cr, "Escolha a fase", 400, 60, Align::Center, Style(Face::SerifBold, 46, paleGold, gold, 5, 3));
     for (int level = 1; level <= 4; ++level) {
-        const double cx = cardCentre[level - 1];
+        const double cx = countCentre[level - 1] + countInkShift;
         const double left = cx - cardWidth / 2;
         const bool isOpen = level <= open;
         Panel(cr, left, 84, cardWidth, 222, isOpen ? 0.80 : 0.55);
@@ -277,22 +354,22 @@ bool MakeLevelSelect(const std::string& out, int open) {
         DrawText(cr, "tecla", cx, 252, Align::Center, Style(Face::Sans, 13, cream, cream, 0, 0));
         KeyCap(cr, std::to_string(level), cx, 278, 40, 34, isOpen);
     }
-    const std::string hint =
-        open == 1 ? "Tecle 1 para jogar" : "Tecle 1 a " + std::to_string(open) + " para jogar";
-    DrawText(cr, hint, 400, 358, Align::Center, Style(Face::SansBold, 24, cream, {0.97, 0.84, 0.55}, 3.5, 2));
+    DrawText(cr, openHint[open - 1], 400, 358, Align::Center,
+             Style(Face::SansBold, 24, cream, {0.97, 0.84, 0.55}, 3.5, 2));
     DrawText(cr, "acerte o alvo com o menor número de flechas", 400, 386, Align::Center,
              Style(Face::SansBold, 17, cream, cream, 3, 0));
     KeyCap(cr, "Esc", 62, 606, 62, 36, true);
     DrawText(cr, "volta ao menu", 104, 613, Align::Left, Style(Face::SansBold, 18, cream, cream, 3, 0));
     cairo_destroy(cr);
-    const bool ok = Save(canvas, out + "/fases" + std::to_string(open) + ".jpg", true);
+    const bool ok = Save(canvas, out + "/fases" + std::to_string(open) + ".jpg", 92);
     cairo_surface_destroy(canvas);
     return ok;
 }
 }  // namespace
 
 bool MakePictures(const std::string& out) {
-    bool ok = MakeTitle(out);
+    bool ok = MakeLevelBackground(out);
+    ok = MakeTitle(out) && ok;
     ok = MakeCredits(out) && ok;
     for (int open = 1; open <= 4; ++open) ok = MakeLevelSelect(out, open) && ok;
     return ok;

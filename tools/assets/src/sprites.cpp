@@ -13,15 +13,12 @@ struct SpriteFile {
     bool jpeg;
 };
 
-// Every image the game loads as a spriteset, with the size the game cuts it by.
+// The images the game loads as sprites and tiles, with the size the game cuts them by (the level
+// background, which carries the key legend, is made with the pictures).
 const SpriteFile spriteFiles[] = {
-    {"fundo.svg", "fundo.jpg", 800, 640, true},
-    {"corvane.svg", "corvane.png", 384, 96, false},
-    {"bloco.svg", "bloco.jpg", 32, 32, true},
-    {"pedra.svg", "pedra.jpg", 32, 32, true},
-    {"plataformas.svg", "plataformas.png", 192, 64, false},
-    {"alvo.svg", "alvo.png", 32, 64, false},
-    {"splashMenu.svg", "splashMenu.png", 56, 36, false},
+    {"corvane.svg", "corvane.png", 384, 96, false}, {"bloco.svg", "bloco.jpg", 32, 32, true},
+    {"pedra.svg", "pedra.jpg", 32, 32, true},       {"plataformas.svg", "plataformas.png", 192, 64, false},
+    {"alvo.svg", "alvo.png", 32, 64, false},        {"splashMenu.svg", "splashMenu.png", 56, 36, false},
 };
 }  // namespace
 
