@@ -254,6 +254,22 @@ TEST(UnwritableScore, ScoreFileThatIsAFolderLosesTheSaveSilently) {
     EXPECT_EQ(std::string::npos, run.log.find("highscore")) << run.log;
 }
 
+// Another game saved a best for level 2 while this one ran: passing level 1 keeps it in the file, and the
+// level selection shows it at once.
+TEST(TwoGames, ABestSavedByAnotherGameMeanwhileIsKeptAndShown) {
+    tst::GameDir dir;
+    bestCounts[0] = bestCounts[1] = bestCounts[2] = bestCounts[3] = 0;
+    GameRun run = RunGameWith([&](tst::KeyScript& keys) {
+        tst::AtFrame(1, [] { ASSERT_TRUE(tst::WriteFile(SCORE_PATH, "0\n6\n0\n0\n")); });
+        PassLevelOne(keys);
+    });
+    EXPECT_EQ(0, run.result);
+    EXPECT_EQ(run.lastPress, run.frames) << "a screen did not run as the keys asked";
+    EXPECT_EQ("1\n6\n0\n0\n", tst::ReadFile(SCORE_PATH));
+    EXPECT_EQ(6, bestCounts[1]);
+    EXPECT_STREQ(" 6", bestCountText[1]);
+}
+
 struct ScoreFileCase {
     const char* name;
     std::string contents;
