@@ -333,8 +333,8 @@ void PrintTo(const ScoreFileCase& c, std::ostream* out) {
 INSTANTIATE_TEST_SUITE_P(Files, ScoreFileContents, ::testing::ValuesIn(SCORE_FILES),
                          [](const ::testing::TestParamInfo<ScoreFileCase>& info) { return info.param.name; });
 
-// Without an audio device the game runs silent: the layer says why, every sound load fails with its
-// line, and every screen runs as usual.
+// Without an audio device the game runs silent: the layer says why, every sound load (the music too)
+// fails with its line, and every screen runs as usual.
 TEST(NoDevice, NoAudioDeviceRunsSilentThroughEveryScreen) {
     tst::GameDir dir;
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -343,8 +343,9 @@ TEST(NoDevice, NoAudioDeviceRunsSilentThroughEveryScreen) {
     ExpectEveryScreenRan(run);
     EXPECT_TRUE(LogHas(run.log, "Não conseguiu iniciar a Dazid Audio 2 (subseistema SDL). Erro do sistema: "))
         << run.log;
-    for (const char* sound : {"arrow-woosh_cut.wav", "enter.wav"})
+    for (const char* sound : GAME_SOUNDS)
         EXPECT_TRUE(LogHas(run.log, SoundLine(sound))) << sound << "\n" << run.log;
+    EXPECT_FALSE(LogHas(run.log, "Carregou a música")) << run.log;
 }
 
 // The real executable on the X11 video driver with no X display to open: the failure line last, and
