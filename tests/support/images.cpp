@@ -54,22 +54,12 @@ bool PixelNear(const Image& image, int x, int y, uint32_t rgb, int tolerance) {
     return true;
 }
 
-// How far a pixel lies from the expected one (largest colour channel difference); in a resampled box the
-// nearest of the expected pixel's 3 x 3 neighbourhood counts.
-static int PixelDistance(const Image& actual, const Image& expected, int x, int y, bool resampled) {
-    auto distance = [&](int ex, int ey) {
-        int worst = 0;
-        for (int c = 0; c < 3; c++)
-            worst = std::max(worst, std::abs(int(actual.At(x, y)[c]) - int(expected.At(ex, ey)[c])));
-        return worst;
-    };
-    int best = distance(x, y);
-    if (!resampled) return best;
-    for (int dy = -1; dy <= 1; dy++)
-        for (int dx = -1; dx <= 1; dx++)
-            if (x + dx >= 0 && y + dy >= 0 && x + dx < expected.width && y + dy < expected.height)
-                best = std::min(best, distance(x + dx, y + dy));
-    return best;
+// How far a pixel lies from the expected one: the largest colour channel difference.
+static int PixelDistance(const Image& actual, const Image& expected, int x, int y) {
+    int worst = 0;
+    for (int c = 0; c < 3; c++)
+        worst = std::max(worst, std::abs(int(actual.At(x, y)[c]) - int(expected.At(x, y)[c])));
+    return worst;
 }
 
 ::testing::AssertionResult FramesMatch(const Image& actual, const Image& expected, const MatchRules& rules,
@@ -85,11 +75,10 @@ static int PixelDistance(const Image& actual, const Image& expected, int x, int 
         int x0 = actual.width, y0 = actual.height, x1 = -1, y1 = -1;
         for (int y = 0; y < actual.height; y++) {
             for (int x = 0; x < actual.width; x++) {
-                bool resampled = false;
-                for (const Box& b : rules.resampled)
-                    resampled |= x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
-                int d = PixelDistance(actual, expected, x, y, resampled);
-                if (d <= (resampled ? rules.resampledTolerance : rules.tolerance)) continue;
+                bool turned = false;
+                for (const Box& b : rules.turned) turned |= x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
+                int d = PixelDistance(actual, expected, x, y);
+                if (d <= (turned ? rules.turnedTolerance : rules.tolerance)) continue;
                 bad++;
                 x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
                 if (d > worst) worst = d, worstX = x, worstY = y;

@@ -81,13 +81,12 @@ bool WriteBmp(const Image& image, const std::string& path);
 struct Box {
     int x0, y0, x1, y1;
 };
-// How closely a frame must match: every colour channel within `tolerance`, except in the resampled boxes
-// (frames drawn onto turned corners), where a pixel may match any expected pixel of its 3 x 3
-// neighbourhood within `resampledTolerance`.
+// How closely a frame must match: every colour channel within `tolerance`, and within `turnedTolerance`
+// in the boxes of frames drawn onto turned corners, which a renderer samples and rasterises its own way.
 struct MatchRules {
     int tolerance = 0;
-    std::vector<Box> resampled;
-    int resampledTolerance = 0;
+    std::vector<Box> turned;
+    int turnedTolerance = 0;
 };
 // Compares the colour of two frames; on failure the message names the count of differing pixels, their
 // bounding box and the worst difference, and the actual, expected and difference images are saved.

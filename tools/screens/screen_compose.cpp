@@ -205,9 +205,21 @@ Image CreditsScreen(const Assets& assets, const Image& under) {
     return frame;
 }
 
-// A best count as the selection screen writes it: two characters, a blank before a single digit,
-// 99 for anything above.
-static std::string CountText(int n) {
+std::string GaugeText(float value) {
+    char sign = value > 0 ? '+' : value == 0 ? ' ' : '-';
+    double magnitude = std::fabs(double(value));
+    int whole = int(magnitude);
+    int hundredths = int((magnitude - whole) * 100);
+    std::string text(1, sign);
+    text += char('0' + whole / 10);
+    text += char('0' + whole % 10);
+    text += '.';
+    text += char('0' + hundredths / 10);
+    text += char('0' + hundredths % 10);
+    return text;
+}
+
+std::string CountText(int n) {
     if (n >= 99) return "99";
     if (n >= 10) return std::string(1, char('0' + n / 10)) + char('0' + n % 10);
     return std::string(" ") + char('0' + n);
@@ -305,11 +317,11 @@ void DrawHud(Image& canvas, const Assets& assets, const Hud& hud) {
     DrawText(canvas, f, 142, 126, hud.shots, Align::Left);
 }
 
-Image AimingScreen(const Assets& assets, const Level& level, float angle, const Hud& hud) {
+Image AimingScreen(const Assets& assets, const Level& level, float angle, const Hud& hud, bool turned) {
     Image frame = LevelScene(assets, level);
     int xs[4], ys[4];
     BodyCorners(float(level.startX), float(level.startY), 96, 96, angle, xs, ys);
-    DrawQuad(frame, assets.archer, 1, xs, ys);
+    if (turned) DrawQuad(frame, assets.archer, 1, xs, ys);
     DrawTilesAndTarget(frame, assets, level);
     DrawHud(frame, assets, hud);
     return frame;

@@ -75,6 +75,12 @@ std::vector<Level> LoadLevels(const std::string& path, std::string* error = null
 // counterclockwise: a square about the body's centre with a half-diagonal of floor(diagonal / 2).
 void BodyCorners(float x, float y, int width, int height, float angle, int xs[4], int ys[4]);
 
+// A gauge read-out as the heads-up display writes it: sign (blank for 0), two digits, point, two digits,
+// the hundredths truncated.
+std::string GaugeText(float value);
+// A shot count as the screens write it: two characters, a blank before a single digit, 99 above.
+std::string CountText(int count);
+
 // The heads-up texts: the angle and force read-outs and the shot counter.
 struct Hud {
     std::string angle, force, shots;
@@ -83,8 +89,9 @@ struct Hud {
 Image LevelScene(const Assets& assets, const Level& level);
 // Draws the heads-up display.
 void DrawHud(Image& canvas, const Assets& assets, const Hud& hud);
-// The aiming screen with the aiming pose turned to `angle`.
-Image AimingScreen(const Assets& assets, const Level& level, float angle, const Hud& hud);
+// The aiming screen with the aiming pose turned to `angle` (left out where the renderer draws no turned
+// frames).
+Image AimingScreen(const Assets& assets, const Level& level, float angle, const Hud& hud, bool turned = true);
 // A flight frame: the launch pose at the corners of the shot's moment, the arrow body at (x, y)
 // turned to `arrowAngle`.
 Image FlightScreen(const Assets& assets, const Level& level, const int launchXs[4], const int launchYs[4],
