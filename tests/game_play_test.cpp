@@ -195,3 +195,28 @@ TEST(GamePlay, CreditsWinAndQuitPauses) {
         EXPECT_LE(p.to - p.from, p.ms + 17) << p.what;
     }
 }
+
+// Every aiming pass with an aim key held prints the value as it now stands, also when the step was
+// refused: Up and Down for the angle, Left and Right for the force.
+TEST(GamePlay, EveryAimStepPrintsItsLine) {
+    tst::GameDir dir;
+    tst::GameRun run = tst::RunGameWith([](tst::KeyScript& keys) {
+        keys.Tap(SDLK_RETURN);
+        keys.Tap(SDLK_1);
+        keys.Hold(SDLK_UP, 2);
+        keys.Hold(SDLK_DOWN, 3);
+        keys.Hold(SDLK_LEFT, 2);
+        keys.Hold(SDLK_RIGHT, 3);
+        keys.Tap(SDLK_ESCAPE);
+        keys.QuitFromTitle();
+    });
+    ASSERT_EQ(0, run.result);
+    const std::string steps =
+        "\nangulo_alfa = 0.30\nangulo_alfa = 0.60"
+        "\nangulo_alfa = 0.30\nangulo_alfa = 0.00\nangulo_alfa = -0.30"
+        "\nintensidade = 0.10\nintensidade = 0.20"
+        "\nintensidade = 0.10\nintensidade = 0.00\nintensidade = 0.00";
+    EXPECT_NE(std::string::npos, run.log.find(steps)) << run.log;
+    EXPECT_EQ(5u, Count(run.log, "\nangulo_alfa = ")) << run.log;
+    EXPECT_EQ(5u, Count(run.log, "\nintensidade = ")) << run.log;
+}

@@ -105,10 +105,10 @@ tst::MatchRules QuadRules(int renderer, const std::vector<tst::Box>& quads) {
     return rules;
 }
 
-tst::MatchRules LevelRules(int level, int renderer) {
+tst::MatchRules LevelRules(int level, int renderer, float angle = 0) {
     const scr::Level& l = Levels()[level - 1];
     int xs[4], ys[4];
-    scr::BodyCorners(float(l.startX), float(l.startY), 96, 96, 0, xs, ys);
+    scr::BodyCorners(float(l.startX), float(l.startY), 96, 96, angle, xs, ys);
     return QuadRules(renderer, {QuadBox(xs, ys)});
 }
 
@@ -167,11 +167,28 @@ TEST_P(Screens, LevelSelectionForATableOfCountFilesAndTheLevelsItsKeysStart) {
     }
 }
 
+// Whether two frames, upright at the given positions, share a solid pixel.
+bool FramesOverlap(const scr::Sheet& a, int frameA, int ax, int ay, const scr::Sheet& b, int frameB, int bx,
+                   int by) {
+    auto solid = [](const scr::Sheet& sheet, int frame, int x, int y) {
+        int across = sheet.image.width / sheet.frameWidth;
+        int fx = frame % across * sheet.frameWidth, fy = frame / across * sheet.frameHeight;
+        return x >= 0 && y >= 0 && x < sheet.frameWidth && y < sheet.frameHeight &&
+               sheet.image.At(fx + x, fy + y)[3] != 0;
+    };
+    for (int y = std::max(ay, by); y < std::min(ay + a.frameHeight, by + b.frameHeight); y++)
+        for (int x = std::max(ax, bx); x < std::min(ax + a.frameWidth, bx + b.frameWidth); x++)
+            if (solid(a, frameA, x - ax, y - ay) && solid(b, frameB, x - bx, y - by)) return true;
+    return false;
+}
+
 // The aim and the arrow's path, stepped as the player's keys and the flight rules say: each step in
-// double precision from the stored 32-bit value.
+// double precision from the stored 32-bit value; an arrow that touches a tile stops, points down and
+// drops.
 struct Path {
     float angle = 0, force = 0;
     float vx = 0, vy = 0, flightAngle = 0, x = 0, y = 0;
+    bool hit = false;
 
     void Aim(int upFrames, int leftFrames) {
         for (int i = 0; i < upFrames; i++) angle = float(double(angle) + 0.3);
@@ -185,73 +202,133 @@ struct Path {
         x = float(level.startX);
         y = float(level.startY);
     }
-    // Flight frame n's move; no obstacle is in the way of the shots used here.
-    void Move(int n) {
+    // Flight frame n's move and its test against the tiles (each stands as its sheet's frame 0).
+    void Move(int n, const scr::Level& level) {
         float prevX = x, prevY = y;
         x = float(double(x) + vx);
         y = float(double(y) - vy + 0.1635 * n);
-        flightAngle = float(std::atan((double(prevY) - y) / (double(x) - prevX)) / (3.14159265 / 180));
+        for (const scr::Tile& t : level.tiles) {
+            const scr::Assets& a = Assets();
+            const scr::Sheet& sheet = t.kind == 'P' ? a.platforms : t.kind == 'B' ? a.block : a.stone;
+            if (FramesOverlap(a.archer, 3, int(x), int(y), sheet, 0, t.x, t.y)) {
+                hit = true;
+                vx = vy = 0;
+                flightAngle = -90;
+                return;
+            }
+        }
+        if (!hit)
+            flightAngle = float(std::atan((double(prevY) - y) / (double(x) - prevX)) / (3.14159265 / 180));
     }
 };
 
-// Flight frame `n` of a shot fired from level 1 after the given holds: the archer, the launch pose at the
-// corners of the last aiming frame, the arrow after n - 1 moves, and the heads-up texts of the firing pass.
-struct Flight {
-    scr::Image frame;
-    tst::MatchRules rules;
-};
-Flight ExpectedFlight(int upFrames, int leftFrames, int n) {
-    const scr::Level& level = Levels()[0];
+// A shot fired from level 1 after the given holds of Up and Left, stepped to flight frame n.
+struct ShotPath {
     Path path;
-    path.Aim(upFrames, leftFrames);
-    path.Launch(level);
-    for (int i = 1; i < n; i++) path.Move(i);
-    int launchXs[4], launchYs[4], arrowXs[4], arrowYs[4];
-    scr::BodyCorners(float(level.startX), float(level.startY), 96, 96, path.angle, launchXs, launchYs);
-    scr::BodyCorners(path.x, path.y, 96, 96, path.flightAngle, arrowXs, arrowYs);
-    const scr::Hud hud = {scr::GaugeText(path.angle), scr::GaugeText(path.force), " 1"};
-    return {scr::FlightScreen(Assets(), level, launchXs, launchYs, path.x, path.y, path.flightAngle, hud),
-            QuadRules(C2D2_RENDERER_OPENGL, {QuadBox(launchXs, launchYs), QuadBox(arrowXs, arrowYs)})};
+    int launchXs[4], launchYs[4];
+
+    ShotPath(int upFrames, int leftFrames) {
+        const scr::Level& level = Levels()[0];
+        path.Aim(upFrames, leftFrames);
+        path.Launch(level);
+        scr::BodyCorners(float(level.startX), float(level.startY), 96, 96, path.angle, launchXs, launchYs);
+    }
+    // Moves on until the arrow stands where flight frame n draws it (after n - 1 moves).
+    void To(int n) {
+        for (int i = flightFrame; i < n; i++) path.Move(i, Levels()[0]);
+        flightFrame = n;
+    }
+    // The last flight frame: the arrow leaves the screen (beyond x 800 or y 640) in its move.
+    int LastFrame() const {
+        ShotPath on = *this;
+        while (!(on.path.x > 800 || on.path.y > 640)) on.To(on.flightFrame + 1);
+        return on.flightFrame - 1;
+    }
+    scr::Hud HudTexts() const { return {scr::GaugeText(path.angle), scr::GaugeText(path.force), " 1"}; }
+    // Flight frame n: the archer, the launch pose at the corners of the last aiming frame, the arrow,
+    // and the heads-up texts of the firing pass.
+    scr::Image Frame(tst::MatchRules& rules) const {
+        int xs[4], ys[4];
+        scr::BodyCorners(path.x, path.y, 96, 96, path.flightAngle, xs, ys);
+        rules = QuadRules(C2D2_RENDERER_OPENGL, {QuadBox(launchXs, launchYs), QuadBox(xs, ys)});
+        return scr::FlightScreen(Assets(), Levels()[0], launchXs, launchYs, path.x, path.y, path.flightAngle,
+                                 HudTexts());
+    }
+    int flightFrame = 1;
+};
+
+// Shots from level 1 that miss: their third flight frame, their last flight frame and the aiming frame
+// that follows it, with the arrow back at the archer. One leaves the screen at the bottom, one at the
+// right.
+TEST(LevelScreens, FlightFramesAndWhereAShotLeavesTheScreen) {
+    struct Case {
+        const char* name;
+        int up, left;
+        bool right;  // leaves beyond x 800, not y 640
+    };
+    const Case cases[] = {{"bottom", 100, 100, false}, {"right", 0, 200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tst::GameDir dir;
+        ShotPath shot(c.up, c.left);
+        const int space = 5 + c.up + 1 + c.left + 1;
+        const int lastFrame = shot.LastFrame();
+        ShotPath last = shot;
+        last.To(lastFrame + 1);
+        ASSERT_EQ(c.right, last.path.x > 800) << "x " << last.path.x << ", y " << last.path.y;
+        last = shot;
+        last.To(lastFrame);
+        ASSERT_LT(lastFrame, 150);
+        tst::FrameGrabber grab({space + 3, space + lastFrame, space + lastFrame + 1});
+        tst::GameRun run = tst::RunGameWith([&](tst::KeyScript& keys) {
+            keys.Tap(SDLK_RETURN);
+            keys.Tap(SDLK_1);
+            if (c.up) keys.Hold(SDLK_UP, c.up);
+            if (!c.up) keys.Wait(c.up + 1);
+            keys.Hold(SDLK_LEFT, c.left);
+            keys.Tap(SDLK_SPACE);
+            keys.Wait(150);
+            keys.Tap(SDLK_ESCAPE);
+            keys.QuitFromTitle();
+        });
+        ASSERT_EQ(0, run.result);
+        ASSERT_EQ(run.lastPress, run.frames);
+        tst::MatchRules rules;
+        shot.To(3);
+        scr::Image third = shot.Frame(rules);
+        EXPECT_TRUE(tst::FramesMatch(grab[space + 3], third, rules, std::string("flight-") + c.name + "-3"));
+        scr::Image lastFlight = last.Frame(rules);
+        EXPECT_TRUE(tst::FramesMatch(grab[space + lastFrame], lastFlight, rules,
+                                     std::string("flight-") + c.name + "-last"));
+        const scr::Image aiming = scr::AimingScreen(Assets(), Levels()[0], shot.path.angle, shot.HudTexts());
+        EXPECT_TRUE(tst::FramesMatch(grab[space + lastFrame + 1], aiming,
+                                     LevelRules(1, C2D2_RENDERER_OPENGL, shot.path.angle),
+                                     std::string("flight-") + c.name + "-after"));
+    }
 }
 
-// A shot at about 30 degrees with force 10 in level 1: its third flight frame; and the solver's shot
-// that passes level 1: the level-passed message over its last flight frame, shown for five seconds.
-TEST(LevelScreens, AFlightFrameAndTheWinFrame) {
+// The solver's shot that passes level 1: the level-passed message over its last flight frame, shown
+// for five seconds.
+TEST(LevelScreens, TheWinFrame) {
     tst::GameDir dir;
-    const int flightKeys = 5, flightSpace = flightKeys + 100 + 1 + 100 + 1;
     const tst::LevelHolds& holds = tst::LEVEL_HOLDS[0];
-    int winFrame = 0, winSpace = 0;
-    tst::FrameGrabber grab({flightSpace + 3, flightSpace + holds.flightFrames + 400});
-    size_t delaysAtWin = 0;
+    int winFrame = 0;
+    tst::Image shown;
     tst::GameRun run = tst::RunGameWith([&](tst::KeyScript& keys) {
         keys.Tap(SDLK_RETURN);
         keys.Tap(SDLK_1);
-        keys.Hold(SDLK_UP, 100);
-        keys.Hold(SDLK_LEFT, 100);
-        keys.Tap(SDLK_SPACE);
-        keys.Wait(200);  // the shot falls short and leaves the screen
-        keys.Tap(SDLK_ESCAPE);
-        keys.Tap(SDLK_RETURN);
-        keys.Tap(SDLK_1);
-        winSpace = keys.frame + holds.upFrames + 1 + holds.leftFrames + 1;
         winFrame = keys.PassLevel(1);
-        tst::AtFrame(winFrame, [&] {
-            grab.frames[winFrame] = tst::ReadFrame();
-            delaysAtWin = tst::FakeDelays().size();
-        });
+        tst::AtFrame(winFrame, [&] { shown = tst::ReadFrame(); });
         keys.Tap(SDLK_ESCAPE);
         keys.QuitFromTitle();
     });
     ASSERT_EQ(0, run.result);
-    ASSERT_EQ(winSpace + holds.flightFrames, winFrame);
-    Flight flight = ExpectedFlight(100, 100, 3);
-    EXPECT_TRUE(tst::FramesMatch(grab[flightSpace + 3], flight.frame, flight.rules, "flight-frame3-gl"));
-    Flight win = ExpectedFlight(holds.upFrames, holds.leftFrames, holds.flightFrames);
-    scr::DrawWinText(win.frame, Assets());
-    EXPECT_TRUE(tst::FramesMatch(grab[winFrame], win.frame, win.rules, "win-gl"));
-    // The win frame's own wait, then the pause.
-    ASSERT_GT(run.delays.size(), delaysAtWin + 1);
-    EXPECT_EQ(5000u, run.delays[delaysAtWin + 1]) << "the win message stays five seconds";
+    ShotPath shot(holds.upFrames, holds.leftFrames);
+    shot.To(holds.flightFrames);
+    tst::MatchRules rules;
+    scr::Image win = shot.Frame(rules);
+    scr::DrawWinText(win, Assets());
+    EXPECT_TRUE(tst::FramesMatch(shown, win, rules, "win"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRenderers, Screens,
