@@ -17,6 +17,8 @@ GameRun RunGameWith(const std::function<void(KeyScript&)>& keys, int renderer, i
     capture.Start();
     GameRun run;
     if (renderer == C2D2_RENDERER_OPENGL) {
+        // The window opens on the X display, whatever video driver an earlier test of the process chose.
+        unsetenv("SDL_VIDEODRIVER");
         run.result = RunGame();
     } else {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
