@@ -63,18 +63,9 @@ Presented PlayEveryLevel(bool reuse, int renderer) {
     EXPECT_TRUE(tst::WriteFile("files/highscore.bsc", "2\n2\n2\n0\n"));
     Presented run;
     WatchFrames(run, false);
-    EXPECT_EQ(0, tst::RunGameWith(
-                     [](tst::KeyScript& keys) {
-                         keys.Tap(SDLK_RETURN);
-                         for (int level = 1; level <= 4; level++) {
-                             keys.Tap(SDLKey(SDLK_0 + level));
-                             keys.PassLevel(level);
-                         }
-                         keys.Tap(SDLK_ESCAPE);
-                         keys.QuitFromTitle();
-                     },
-                     renderer, 20000)
-                     .result);
+    EXPECT_EQ(
+        0,
+        tst::RunGameWith([](tst::KeyScript& keys) { keys.PassEveryLevelAndQuit(); }, renderer, 20000).result);
     c2d2.reuseOff = false;
     EXPECT_EQ("1\n1\n1\n1\n", tst::ReadFile("files/highscore.bsc")) << "every level was passed";
     return run;

@@ -65,15 +65,7 @@ TEST(GamePlay, LevelOnePassedShowsTheCountAndOpensLevelTwo) {
 TEST(GamePlay, EveryLevelPassesWithTheSolversHolds) {
     tst::GameDir dir;
     ASSERT_TRUE(tst::WriteFile("files/highscore.bsc", "2\n2\n2\n0\n"));
-    tst::GameRun run = tst::RunGameWith([](tst::KeyScript& keys) {
-        keys.Tap(SDLK_RETURN);
-        for (int level = 1; level <= 4; level++) {
-            keys.Tap(SDLKey(SDLK_0 + level));
-            keys.PassLevel(level);
-        }
-        keys.Tap(SDLK_ESCAPE);
-        keys.QuitFromTitle();
-    });
+    tst::GameRun run = tst::RunGameWith([](tst::KeyScript& keys) { keys.PassEveryLevelAndQuit(); });
     EXPECT_EQ(0, run.result);
     EXPECT_EQ("1\n1\n1\n1\n", tst::ReadFile("files/highscore.bsc"));
     EXPECT_EQ(4u, Count(run.log, "\nRealizando lancamento..."));

@@ -45,6 +45,17 @@ struct KeyScript {
         frame = win + 1;
         return win;
     }
+    // From the title menu with the cursor on the play entry: the level selection, every level passed in
+    // turn with the solver's holds (each must be open), back to the title and the quit entry.
+    void PassEveryLevelAndQuit() {
+        Tap(SDLK_RETURN);
+        for (int level = 1; level <= 4; level++) {
+            Tap(SDLKey(SDLK_0 + level));
+            PassLevel(level);
+        }
+        Tap(SDLK_ESCAPE);
+        QuitFromTitle();
+    }
     // From the title menu with the cursor on the play entry: to the quit entry and confirm.
     void QuitFromTitle() {
         Tap(SDLK_UP);
