@@ -1,6 +1,7 @@
 // corvane-screens OUTDIR [FILESDIR]: writes the expected whole-screen frames of the game as PNG files,
 // composed from the asset files (the checkout's files/ unless FILESDIR is given).
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string out = argv[1];
+    mkdir(out.c_str(), 0755);  // an existing folder is fine; a write below reports any other failure
     std::string files = argc > 2 ? argv[2] : CORVANE_SOURCE_DIR "/files";
     scr::Assets assets = scr::LoadAssets(files);
     if (assets.title.image.width == 0 || assets.font.glyphs.image.width == 0) {
