@@ -61,33 +61,11 @@ Presented PlayEveryLevel(bool reuse, int renderer) {
     c2d2.reuseOff = !reuse;
     tst::GameDir dir;
     EXPECT_TRUE(tst::WriteFile("files/highscore.bsc", "2\n2\n2\n0\n"));
-    tst::KeyScript keys;
-    keys.Tap(SDLK_RETURN);
-    for (int level = 1; level <= 4; level++) {
-        keys.Tap(SDLKey(SDLK_0 + level));
-        keys.PassLevel(level);
-    }
-    keys.Tap(SDLK_ESCAPE);
-    keys.Tap(SDLK_DOWN);
-    keys.Tap(SDLK_DOWN);
-    keys.Tap(SDLK_RETURN);
     Presented run;
     WatchFrames(run, false);
-    tst::UseFakeClock(true);
-    tst::InstallScript();
-    tst::SetFrameLimit(20000);
-    tst::StdoutCapture capture;
-    capture.Start();
-    if (renderer == C2D2_RENDERER_OPENGL) {
-        EXPECT_EQ(0, RunGame());
-    } else {
-        // The dummy video driver presents without a window, so the long run costs only its drawing.
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        EXPECT_TRUE(C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_SOFTWARE, "Corvane"));
-        EXPECT_EQ(0, RunGameScreens());
-        unsetenv("SDL_VIDEODRIVER");
-    }
-    capture.Stop();
+    EXPECT_EQ(
+        0,
+        tst::RunGameWith([](tst::KeyScript& keys) { keys.PassEveryLevelAndQuit(); }, renderer, 20000).result);
     c2d2.reuseOff = false;
     EXPECT_EQ("1\n1\n1\n1\n", tst::ReadFile("files/highscore.bsc")) << "every level was passed";
     return run;
