@@ -148,6 +148,13 @@ struct C2D2_FrameReuse {
     uint64_t reusedFrames, builds;  // frames presented from the picture, and pictures made
 };
 
+// One save file open for an update: its locked handle and the path its content goes to, links followed.
+struct C2D2_SaveSlot {
+    bool open;
+    intptr_t handle;  // a file descriptor, or a Windows file handle
+    char path[C2D2_FILENAME_SIZE];
+};
+
 struct C2D2_State {
     bool started;
     bool closing;
@@ -175,6 +182,7 @@ struct C2D2_State {
     C2D2_FrameReuse reuse;
     uint32_t loads;  // spriteset loads so far, for the slots' generation numbers
     bool reuseOff;   // frame reuse not wanted (tests compare frames drawn with and without it)
+    C2D2_SaveSlot saves[C2D2_MAX_SAVE_FILES];
 };
 
 // The layer's one global state, zero at program start.
