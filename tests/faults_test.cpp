@@ -118,35 +118,8 @@ void InjectFault(tst::GameDir& dir, const AssetCase& c) {
     }
 }
 
-// What one scripted run of the game left.
-struct GameRun {
-    int result = -1;
-    std::string log;
-    int frames = 0;
-    std::vector<uint32_t> delays;
-    int lastPress =
-        0;  // the frame of the script's last key: the quit entry's Enter, after which no frame follows
-};
-
-// Runs the game with the fake clock through a key script laid out by `keys`.
-template <typename Keys>
-GameRun RunGameWith(Keys keys) {
-    tst::UseFakeClock(true);
-    tst::ResetScript();
-    tst::InstallScript();
-    tst::SetFrameLimit(30000);
-    tst::KeyScript script;
-    keys(script);
-    tst::StdoutCapture capture;
-    capture.Start();
-    GameRun run;
-    run.result = RunGame();
-    run.log = capture.Stop();
-    run.frames = tst::FrameNumber();
-    run.delays = tst::FakeDelays();
-    run.lastPress = script.lastPress;
-    return run;
-}
+using tst::GameRun;
+using tst::RunGameWith;
 
 // Every screen in turn: the level selection, level 1 with one shot fired and flown out, back to the
 // title with Escape, the credits, and the quit entry.
