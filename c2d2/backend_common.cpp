@@ -59,8 +59,7 @@ void C2D2_WaitFrame(uint8_t fps, uint32_t& lastTick) {
     uint32_t now = SDL_GetTicks();
     // Wrap-around arithmetic: the difference stays right when the tick counter passes 2^32.
     int32_t wait = int32_t(budget - now + lastTick);
-    if (wait > 0) SDL_Delay(uint32_t(wait));
-    C2D2_PageFrame(wait > 0);
+    if (!C2D2_WaitInPage(budget) && wait > 0) SDL_Delay(uint32_t(wait));
     lastTick = SDL_GetTicks();
 }
 

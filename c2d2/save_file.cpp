@@ -19,8 +19,9 @@
 #include <climits>
 #endif
 
-// A page's files live in memory: a save reaches the browser's storage (IndexedDB, which the page mounts
-// on the files folder) only when the file system is flushed.
+// A page's files live in memory and reach the browser's storage (IndexedDB, which the page mounts on the
+// files folder) when the file system is flushed. A save's own syncs flush it as well, but the folder's
+// sync after the rename may fail unnoticed; a save counts only once this flush has succeeded.
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
