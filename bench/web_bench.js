@@ -26,7 +26,8 @@ const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const percentile = (v, p) => [...v].sort((a, b) => a - b)[Math.min(v.length - 1, Math.ceil(p * v.length) - 1)];
 const mean = (v) => v.reduce((a, b) => a + b, 0) / v.length;
 
-// CPU time in ms of a process and all its descendants, from /proc (user and system ticks).
+// CPU time in ms of a process and all its descendants, from /proc (user and system ticks), in all and
+// by chromium's process type (its --type= argument; the browser process has none).
 function treeCpuMs(rootPid) {
     const ticks = 100; // USER_HZ on Linux
     const stats = new Map();
@@ -35,19 +36,26 @@ function treeCpuMs(rootPid) {
         try {
             const text = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
             const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-            stats.set(Number(entry), { ppid: Number(fields[1]), cpu: Number(fields[11]) + Number(fields[12]) });
+            const command = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
+            const type = (/--type=([\w-]+)/.exec(command) || [null, 'browser'])[1];
+            stats.set(Number(entry), { ppid: Number(fields[1]), cpu: Number(fields[11]) + Number(fields[12]), type });
         } catch (e) {
             // The process ended meanwhile.
         }
     }
+    const byType = {};
     let total = 0;
     const pending = [rootPid];
     while (pending.length) {
         const pid = pending.pop();
-        total += stats.get(pid)?.cpu || 0;
-        for (const [child, s] of stats) if (s.ppid === pid) pending.push(child);
+        const s = stats.get(pid);
+        if (s) {
+            total += s.cpu;
+            byType[s.type] = (byType[s.type] || 0) + (s.cpu * 1000) / ticks;
+        }
+        for (const [child, c] of stats) if (c.ppid === pid) pending.push(child);
     }
-    return (total * 1000) / ticks;
+    return { total: (total * 1000) / ticks, byType };
 }
 
 // Frame intervals and the browser's CPU per frame over the next WINDOW frames.
@@ -60,7 +68,9 @@ async function measureFrames(page, browserPid) {
     const last = times.length;
     const intervals = [];
     for (let i = first; i < last; i++) intervals.push(times[i] - times[i - 1]);
-    return { intervals, cpuPerFrame: (cpu1 - cpu0) / (last - first) };
+    const split = Object.keys(cpu1.byType).map((type) =>
+        `${type} ${((cpu1.byType[type] - (cpu0.byType[type] || 0)) / (last - first)).toFixed(2)}`).join(', ');
+    return { intervals, cpuPerFrame: (cpu1.total - cpu0.total) / (last - first), split };
 }
 
 async function browserFigures() {
@@ -143,17 +153,19 @@ async function main() {
 
     row(`browser: navigation to the first title frame (median of ${LOADS} loads)`,
         `${median(web.firstFrame).toFixed(0)} ms`, `first load ${web.firstFrame[0].toFixed(0)} ms`);
-    row('browser: bytes transferred, first load', `${web.bytes} bytes`, web.files);
-    for (const [name, m] of [['title', web.title], ['level 1 (aiming)', web.level]]) {
-        row(`browser: frame interval at the ${name}, mean (${m.intervals.length} intervals)`,
+    row('browser: bytes transferred, first load', `${web.bytes} bytes`);
+    note(`browser: the files of the first load and their bytes: ${web.files}`);
+    for (const [name, m] of [['at the title', web.title], ['in level 1 (aiming)', web.level]]) {
+        row(`browser: frame interval ${name}, mean (${m.intervals.length} intervals)`,
             `${mean(m.intervals).toFixed(2)} ms`, '16 ms budget', (mean(m.intervals) / 16).toFixed(3));
-        row(`browser: frame interval at the ${name}, 99th percentile`, `${percentile(m.intervals, 0.99).toFixed(2)} ms`,
+        row(`browser: frame interval ${name}, 99th percentile`, `${percentile(m.intervals, 0.99).toFixed(2)} ms`,
             '16 ms budget', (percentile(m.intervals, 0.99) / 16).toFixed(3));
     }
     row('CPU per frame at the title: browser (every process) vs desktop game', `${web.title.cpuPerFrame.toFixed(2)} ms`,
         `desktop ${desktopTitle.toFixed(2)} ms`, (web.title.cpuPerFrame / desktopTitle).toFixed(2));
     row('CPU per frame in level 1: browser (every process) vs desktop game', `${web.level.cpuPerFrame.toFixed(2)} ms`,
         `desktop ${desktopLevel.toFixed(2)} ms`, (web.level.cpuPerFrame / desktopLevel).toFixed(2));
+    note(`browser CPU ms per frame by process, at the title: ${web.title.split}; in level 1: ${web.level.split}`);
     note(`load average ${load} before, ${fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')} after, over ${os.cpus().length} CPUs`);
     note('browser: headless chromium, WebGL on SwiftShader, the page served from 127.0.0.1; desktop: the Release game on Mesa under Xvfb, with frame reuse (the browser has none: WebGL 1 cannot copy framebuffers)');
 }
