@@ -57,7 +57,6 @@ function(corvane_web_page target)
         -sALLOW_MEMORY_GROWTH=1
         # Returning from main ends the run, so the page learns that the game has ended.
         -sEXIT_RUNTIME=1
-        -sEXPORTED_RUNTIME_METHODS=[addRunDependency,removeRunDependency]
         -lidbfs.js
         --js-library ${PROJECT_SOURCE_DIR}/c2d2/web_sdl.js
         --pre-js ${CORVANE_WEB}/corvane_pre.js

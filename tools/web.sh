@@ -19,13 +19,15 @@ bash "$root/tools/setup.sh" --web
 # Debian's emcc runs its JavaScript tools with the system node, which finds its modules here.
 export NODE_PATH=/usr/share/nodejs
 # emscripten locks and may add to its cache; Debian's prebuilt one is read-only, so the build gets a
-# writable folder of links to it.
+# writable folder of links to it, made again when the package changes.
 export EM_CACHE="$work/emcache"
-if [[ ! -e "$EM_CACHE/sysroot_install.stamp" ]]; then
+version="$(dpkg-query -W -f='${Version}' emscripten)"
+if [[ "$(cat "$EM_CACHE/debian-version" 2> /dev/null)" != "$version" ]]; then
     rm -rf "$EM_CACHE"
     mkdir -p "$EM_CACHE"
     cp -rs /usr/share/emscripten/cache/. "$EM_CACHE/"
     rm -f "$EM_CACHE/cache.lock"
+    echo "$version" > "$EM_CACHE/debian-version"
 fi
 
 emcmake cmake -S "$root" -B "$work/cmake" -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF \

@@ -5,7 +5,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build}"
+bash "$root/tools/setup.sh"
 bash "$root/tools/setup.sh" --web-test
+[[ -f "$build/CMakeCache.txt" ]] || cmake -S "$root" -B "$build" > /dev/null
 bash "$root/tools/web.sh" > /dev/null
 # puppeteer-core as pinned by the lock file, into tests/web/node_modules.
 (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
