@@ -125,6 +125,10 @@ async function main() {
         check(ended && /O jogo terminou/.test(text) && /Jogar de novo/.test(text),
             `Sair ends the game: the end screen with "O jogo terminou" and "Jogar de novo" expected, ${ended ? JSON.stringify(text.trim()) : 'none shown'}`);
         check(log.includes('Encerrou a SDL+OpenGL'), 'the shutdown\'s last log line "Encerrou a SDL+OpenGL" expected');
+        // Return on the end screen starts the game again.
+        await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+        await waitFrames(page, 10);
+        await expectScreen(page, 'title-1.png', 'title after starting again from the end screen');
     } finally {
         await session.close();
     }
