@@ -2,13 +2,15 @@
 // frame, bytes transferred, the mean and 99th percentile of the interval between frames at the title and
 // in level 1, and the CPU time per frame of the whole browser next to the desktop build's game process.
 // Usage: node bench/web_bench.js SITE DESKTOP_GAME FRAME_MARKER (run by bench/web_bench.sh, which builds
-// them). Prints ROW and NOTE lines as the other benchmarks do.
+// them). The bare WebGL page bench/web_baseline.html is measured in the same browser. Prints ROW and NOTE
+// lines as the other benchmarks do.
 'use strict';
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { start, stampFrames, quietly, waitFrames, frameCount, tapKey } = require('../tests/web/browser.js');
+const { serve } = require('../tools/web/serve.js');
 
 const [site, desktopGame, frameMarker] = process.argv.slice(2);
 const root = path.resolve(__dirname, '..');
@@ -98,6 +100,18 @@ async function browserFigures() {
             }
             await page.close();
         }
+        // The baseline page, in the same browser: one full-screen textured quad at every refresh.
+        const baseline = await serve(__dirname);
+        try {
+            const page = await session.browser.newPage();
+            await stampFrames(page);
+            await page.goto(`${baseline.url}web_baseline.html`);
+            await waitFrames(page, SETTLE);
+            result.baseline = await measureFrames(page, browserPid);
+            await page.close();
+        } finally {
+            baseline.server.close();
+        }
     } finally {
         await session.close();
     }
@@ -161,11 +175,17 @@ async function main() {
         row(`browser: frame interval ${name}, 99th percentile`, `${percentile(m.intervals, 0.99).toFixed(2)} ms`,
             '16 ms budget', (percentile(m.intervals, 0.99) / 16).toFixed(3));
     }
+    row('browser: CPU per frame of a bare WebGL page (one full-screen textured quad a refresh)',
+        `${web.baseline.cpuPerFrame.toFixed(2)} ms`, `mean interval ${mean(web.baseline.intervals).toFixed(2)} ms`);
+    row('browser: CPU per frame at the title vs the bare WebGL page', `${web.title.cpuPerFrame.toFixed(2)} ms`,
+        `${web.baseline.cpuPerFrame.toFixed(2)} ms`, (web.title.cpuPerFrame / web.baseline.cpuPerFrame).toFixed(2));
+    row('browser: CPU per frame in level 1 vs the bare WebGL page', `${web.level.cpuPerFrame.toFixed(2)} ms`,
+        `${web.baseline.cpuPerFrame.toFixed(2)} ms`, (web.level.cpuPerFrame / web.baseline.cpuPerFrame).toFixed(2));
     row('CPU per frame at the title: browser (every process) vs desktop game', `${web.title.cpuPerFrame.toFixed(2)} ms`,
         `desktop ${desktopTitle.toFixed(2)} ms`, (web.title.cpuPerFrame / desktopTitle).toFixed(2));
     row('CPU per frame in level 1: browser (every process) vs desktop game', `${web.level.cpuPerFrame.toFixed(2)} ms`,
         `desktop ${desktopLevel.toFixed(2)} ms`, (web.level.cpuPerFrame / desktopLevel).toFixed(2));
-    note(`browser CPU ms per frame by process, at the title: ${web.title.split}; in level 1: ${web.level.split}`);
+    note(`browser CPU ms per frame by process, at the title: ${web.title.split}; in level 1: ${web.level.split}; bare page: ${web.baseline.split}`);
     note(`load average ${load} before, ${fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')} after, over ${os.cpus().length} CPUs`);
     note('browser: headless chromium, WebGL on SwiftShader, the page served from 127.0.0.1; desktop: the Release game on Mesa under Xvfb, with frame reuse (the browser has none: WebGL 1 cannot copy framebuffers)');
 }
