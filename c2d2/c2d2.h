@@ -95,13 +95,14 @@ bool C2D2_Init(int width, int height, int screenMode, int renderer, const char* 
 C2D2_Button* C2D2_GetKeys();
 // The mouse record.
 C2D2_Mouse* C2D2_GetMouse();
-// Sleeps for the given milliseconds.
+// Sleeps for the given milliseconds; SIGINT or SIGTERM meanwhile ends the process at once.
 void C2D2_Pause(unsigned milliseconds);
 // Milliseconds since SDL started.
 uint32_t C2D2_GetTicks();
 // Stores a callback run at the start of every C2D2_Sync; null removes it.
 void C2D2_SetSyncCallback(void (*callback)());
-// Reads the pending window events into the key and mouse state; called by C2D2_Sync.
+// Reads the pending window events into the key and mouse state, and ends the process by SIGINT or SIGTERM
+// when one came; called by C2D2_Sync.
 void C2D2_PumpEvents();
 // Marks every spriteset and font slot free; called by both start-ups.
 void C2D2_ResetSlots();

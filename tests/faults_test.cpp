@@ -227,6 +227,22 @@ TEST(UnwritableScore, ScoreFileThatIsAFolderLosesTheSaveSilently) {
     EXPECT_EQ(std::string::npos, run.log.find("highscore")) << run.log;
 }
 
+// Another game saved a best for level 2 while this one ran: passing level 1 keeps it in the file, and the
+// level selection shows it at once.
+TEST(TwoGames, ABestSavedByAnotherGameMeanwhileIsKeptAndShown) {
+    tst::GameDir dir;
+    bestCounts[0] = bestCounts[1] = bestCounts[2] = bestCounts[3] = 0;
+    GameRun run = RunGameWith([&](tst::KeyScript& keys) {
+        tst::AtFrame(1, [] { ASSERT_TRUE(tst::WriteFile(SCORE_PATH, "0\n6\n0\n0\n")); });
+        PassLevelOne(keys);
+    });
+    EXPECT_EQ(0, run.result);
+    EXPECT_EQ(run.lastPress, run.frames) << "a screen did not run as the keys asked";
+    EXPECT_EQ("1\n6\n0\n0\n", tst::ReadFile(SCORE_PATH));
+    EXPECT_EQ(6, bestCounts[1]);
+    EXPECT_STREQ(" 6", bestCountText[1]);
+}
+
 struct ScoreFileCase {
     const char* name;
     std::string contents;
@@ -290,8 +306,8 @@ void PrintTo(const ScoreFileCase& c, std::ostream* out) {
 INSTANTIATE_TEST_SUITE_P(Files, ScoreFileContents, ::testing::ValuesIn(SCORE_FILES),
                          [](const ::testing::TestParamInfo<ScoreFileCase>& info) { return info.param.name; });
 
-// Without an audio device the game runs silent: the layer says why, every sound load fails with its
-// line, and every screen runs as usual.
+// Without an audio device the game runs silent: the layer says why, every sound load (the music too)
+// fails with its line, and every screen runs as usual.
 TEST(NoDevice, NoAudioDeviceRunsSilentThroughEveryScreen) {
     tst::GameDir dir;
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -300,8 +316,9 @@ TEST(NoDevice, NoAudioDeviceRunsSilentThroughEveryScreen) {
     ExpectEveryScreenRan(run);
     EXPECT_TRUE(LogHas(run.log, "Não conseguiu iniciar a Dazid Audio 2 (subseistema SDL). Erro do sistema: "))
         << run.log;
-    for (const char* sound : {"arrow-woosh_cut.wav", "enter.wav"})
+    for (const char* sound : GAME_SOUNDS)
         EXPECT_TRUE(LogHas(run.log, SoundLine(sound))) << sound << "\n" << run.log;
+    EXPECT_FALSE(LogHas(run.log, "Carregou a música")) << run.log;
 }
 
 // The real executable on the X11 video driver with no X display to open: the failure line last, and
