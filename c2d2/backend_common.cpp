@@ -1,5 +1,6 @@
 // Steps both display backends share: opening the video mode, waiting out a frame, spriteset slots.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "c2d2_state.h"
@@ -13,7 +14,7 @@ bool C2D2_StartVideoSubsystem() {
     // and unstoppable; that counts as no display, unless the caller asked for that driver by name.
     char driver[32] = "";
     SDL_VideoDriverName(driver, sizeof driver);
-    if (std::strcmp(driver, "offscreen") == 0 && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+    if (std::strcmp(driver, "offscreen") == 0 && std::getenv("SDL_VIDEODRIVER") == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         printf("A Dazid2D 2 não conseguiu iniciar a SDL. Mensagem do sistema: %s\n", "no display available");
         return false;
@@ -67,7 +68,7 @@ void C2D2_WaitFrame(uint8_t fps, uint32_t& lastTick) {
     uint32_t now = SDL_GetTicks();
     // Wrap-around arithmetic: the difference stays right when the tick counter passes 2^32.
     int32_t wait = int32_t(budget - now + lastTick);
-    if (wait > 0) SDL_Delay(uint32_t(wait));
+    if (!C2D2_WaitInPage(budget) && wait > 0) SDL_Delay(uint32_t(wait));
     lastTick = SDL_GetTicks();
 }
 

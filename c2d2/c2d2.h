@@ -156,7 +156,8 @@ unsigned C2D2_OpenSaveFile(const char* path);
 // Reads up to size bytes from the start of an open save file; the bytes read, or -1 for a bad id or error.
 int C2D2_ReadOpenSaveFile(unsigned id, char* buffer, int size);
 // Replaces the content of an open save file durably: a new file with the old one's mode renamed over it,
-// or, where the folder takes no new file, the file itself rewritten; false when it could not be written.
+// or, where the folder takes no new file, the file itself rewritten (in the browser, then flushed to its
+// storage); false when it could not be written.
 bool C2D2_WriteSaveFile(unsigned id, const char* data, int length);
 // Releases the lock and closes an open save file; 0 and ids not open are ignored.
 void C2D2_CloseSaveFile(unsigned id);

@@ -224,6 +224,9 @@ bool C2D2_CheckVideoMode(int width, int height, int screenMode, Uint32& flags);
 bool C2D2_SetVideoMode(int width, int height, Uint32 flags);
 // Runs the sync callback and waits until 1000 / fps ms have passed since lastTick, then stamps lastTick.
 void C2D2_WaitFrame(uint8_t fps, uint32_t& lastTick);
+// In a browser page, waits out the frame budget at the display's refreshes, yielding to the browser so
+// that it shows the frame and delivers input, and returns true; elsewhere false (the caller waits).
+bool C2D2_WaitInPage(uint32_t budget);
 // Sets closing and frees every font and spriteset, with the shutdown lines around it.
 void C2D2_FreeAllSlots();
 // Starts a spriteset load: a loaded file only gains a use (id set, null returned); otherwise the first

@@ -36,10 +36,18 @@ void C2D2GL_SetContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+#ifdef __EMSCRIPTEN__
+    // A page's canvas is blended with the page by its alpha, which translucent draws lower; a window is not.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+#ifndef __EMSCRIPTEN__
+    // The browser presents at its own refresh; its SDL has no swap-control attribute.
     SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
+#endif
 }
 
 bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {

@@ -181,13 +181,24 @@ void C2D2GL_IssueSpriteDraw(const C2D2_Draw& draw) {
     // The frame's top-left, top-right, bottom-right and bottom-left onto the four points.
     const float us[4] = {float(uLeft), float(uLeft + uStep), float(uLeft + uStep), float(uLeft)};
     const float vs[4] = {float(vTop), float(vTop), float(vTop + vStep), float(vTop + vStep)};
-    glColor4ub(draw.r, draw.g, draw.b, draw.a);
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 4; i++) {
-        glTexCoord2f(us[i], vs[i]);
-        glVertex2f(float(draw.xs[i]), float(draw.ys[i]));
+    // Two triangles split along the diagonal from the first corner to the third, sent from client
+    // arrays: the driver rasterises exactly these, so a quad's edges never depend on the draws around it.
+    static const int corners[6] = {0, 1, 2, 0, 2, 3};
+    GLfloat texCoords[12], vertices[12];
+    for (int i = 0; i < 6; i++) {
+        texCoords[2 * i] = us[corners[i]];
+        texCoords[2 * i + 1] = vs[corners[i]];
+        vertices[2 * i] = float(draw.xs[corners[i]]);
+        vertices[2 * i + 1] = float(draw.ys[corners[i]]);
     }
-    glEnd();
+    glColor4ub(draw.r, draw.g, draw.b, draw.a);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 // Records the draw of a frame onto four corners (bounded by the corners' box widened by a pixel on each

@@ -19,6 +19,26 @@
 #include <climits>
 #endif
 
+// A page's files live in memory and reach the browser's storage (IndexedDB, which the page mounts on the
+// files folder) when the file system is flushed. A save's own syncs flush it as well, but the folder's
+// sync after the rename may fail unnoticed; a save counts only once this flush has succeeded.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// Flushes the page's files to the browser's storage and waits for it; 1 when it succeeded.
+// clang-format off
+EM_ASYNC_JS(int, C2D2_FlushPageStorage, (), {
+    return await new Promise(function(resolve) {
+        FS.syncfs(false, function(error) { resolve(error ? 0 : 1); });
+    });
+});
+// clang-format on
+#else
+static int C2D2_FlushPageStorage() {
+    return 1;
+}
+#endif
+
 namespace {
 
 // How often an open gives way to a save of another game that replaced the file meanwhile.
@@ -333,7 +353,7 @@ int C2D2_ReadOpenSaveFile(unsigned id, char* buffer, int size) {
 bool C2D2_WriteSaveFile(unsigned id, const char* data, int length) {
     C2D2_SaveSlot* slot = OpenSlot(id);
     if (slot == nullptr || data == nullptr || length < 0) return false;
-    return Replace(*slot, data, length);
+    return Replace(*slot, data, length) && C2D2_FlushPageStorage() == 1;
 }
 
 void C2D2_CloseSaveFile(unsigned id) {

@@ -1,6 +1,7 @@
 // The software display backend: start-up, shutdown, clearing, clipping and frame pacing on a plain SDL
 // surface.
 #include <cstdio>
+#include <cstdlib>
 
 #include "c2d2_state.h"
 
@@ -36,10 +37,9 @@ static void C2D2SW_FillDisplayTable(C2D2_DisplayTable& table) {
 // copy, several times the cost of the whole frame. This backend asks for the plain path instead, the
 // software renderer onto the window's own framebuffer. Only defaults: a value already set wins.
 static void PreferPlainPresent() {
-    if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr)
-        SDL_putenv(const_cast<char*>("SDL_RENDER_DRIVER=software"));
-    if (SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr)
-        SDL_putenv(const_cast<char*>("SDL_FRAMEBUFFER_ACCELERATION=0"));
+    if (std::getenv("SDL_RENDER_DRIVER") == nullptr) putenv(const_cast<char*>("SDL_RENDER_DRIVER=software"));
+    if (std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr)
+        putenv(const_cast<char*>("SDL_FRAMEBUFFER_ACCELERATION=0"));
 }
 
 // Opens a plain SDL video surface and fills the dispatch table with the software implementations.
@@ -101,14 +101,16 @@ static void C2D2SW_SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 // One edge of the clip on one axis: the requested range cut to the surface, empty when they do not meet.
-static void ClipRange(int start, int length, int surfaceSize, Sint16& outStart, Uint16& outLength) {
+// The field types are SDL's (16-bit in SDL 1.2, int in the browser's SDL).
+static void ClipRange(int start, int length, int surfaceSize, decltype(SDL_Rect::x)& outStart,
+                      decltype(SDL_Rect::w)& outLength) {
     long long low = start;
     long long high = low + length;
     if (low < 0) low = 0;
     if (high > surfaceSize) high = surfaceSize;
     if (high < low) high = low;
-    outStart = Sint16(low > surfaceSize ? surfaceSize : low);
-    outLength = Uint16(high - low);
+    outStart = decltype(SDL_Rect::x)(low > surfaceSize ? surfaceSize : low);
+    outLength = decltype(SDL_Rect::w)(high - low);
 }
 
 // The rectangle is cut to the surface here, in full integers, so that a position or size beyond the

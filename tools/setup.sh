@@ -7,6 +7,15 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri libbenchmark-dev libvorbis-dev
         xdotool desktop-file-utils appstream binutils-mingw-w64-x86-64
         clang libclang-rt-14-dev valgrind)
+elif [[ "${1:-}" == "--web" || "${1:-}" == "--web-test" ]]; then
+    # The browser build (tools/web.sh): emscripten and iconv, and node for the page's server; its test
+    # and bench drive chromium with puppeteer-core from npm.
+    packages=(make cmake emscripten nodejs libc-bin)
+    if [[ "$1" == "--web-test" ]]; then
+        packages+=(chromium)
+        # A node from elsewhere brings its own npm, which Debian's package would conflict with.
+        command -v npm > /dev/null || packages+=(npm)
+    fi
 elif [[ "${1:-}" == "--assets" ]]; then
     # The asset maker of tools/assets/ and the icon maker of packaging/ (not needed to build or play the game).
     packages+=(libcairo2-dev librsvg2-dev libfreetype-dev libpng-dev libjpeg-dev libvorbis-dev fonts-dejavu-core

@@ -9,6 +9,9 @@ cmake --build "$build" -j"$(nproc)"
 # -noreset: an X server resets when its last client leaves and drops connections meanwhile, so a test
 # that opened its window just then would find no display.
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# The browser build in headless chromium: title and level selection against the reference screens, level 1
+# passed with held keys, the count kept over a reload (tests/web/).
+bash "$root/tests/web/run.sh" "$build"
 # The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for
 # a bounded time (seconds each), then a whole game run under valgrind memcheck.
 bash "$root/tools/sanitize.sh"

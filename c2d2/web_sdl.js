@@ -1,0 +1,83 @@
+// The browser's SDL where the layers need SDL 1.2's own behaviour: subsystem bookkeeping, the mixer's
+// open state, GL_CLAMP and surfaces whose pixels live in memory. Linked into the browser build with
+// --js-library.
+
+// emscripten's own opening of the mixer, kept to be called under its new name.
+var C2D2_emscriptenMixOpenAudio = LibraryManager.library.Mix_OpenAudio;
+var C2D2_emscriptenMixOpenAudioDeps = LibraryManager.library.Mix_OpenAudio__deps;
+
+mergeInto(LibraryManager.library, {
+    // emscripten's SDL reports every subsystem as started and ignores a quit, so the layers' checks for a
+    // subsystem someone else owns would always refuse; here each start and quit is counted as in SDL 1.2.
+    $C2D2_subsystems: 0,
+    SDL_InitSubSystem__deps: ['SDL_Init', '$C2D2_subsystems'],
+    SDL_InitSubSystem: function(flags) {
+        if (SDL.startTime === null) _SDL_Init(0);
+        C2D2_subsystems |= flags;
+        return 0;
+    },
+    SDL_QuitSubSystem__deps: ['$C2D2_subsystems'],
+    SDL_QuitSubSystem: function(flags) {
+        C2D2_subsystems &= ~flags;
+    },
+    SDL_WasInit__deps: ['$C2D2_subsystems'],
+    SDL_WasInit: function(flags) {
+        return flags === 0 ? C2D2_subsystems : C2D2_subsystems & flags;
+    },
+
+    // emscripten's mixer has no Mix_QuerySpec (it throws), which the audio layer asks whether the device
+    // is open; here the opening and closing are followed, and the spec is the one the device was opened with.
+    $C2D2_mixerOpen: false,
+    C2D2_openMixer: C2D2_emscriptenMixOpenAudio,
+    C2D2_openMixer__deps: C2D2_emscriptenMixOpenAudioDeps,
+    Mix_OpenAudio__deps: ['C2D2_openMixer', '$C2D2_mixerOpen'],
+    Mix_OpenAudio: function(frequency, format, channels, chunksize) {
+        var result = _C2D2_openMixer(frequency, format, channels, chunksize);
+        if (result === 0) C2D2_mixerOpen = true;
+        return result;
+    },
+    Mix_CloseAudio__deps: ['SDL_CloseAudio', '$C2D2_mixerOpen'],
+    Mix_CloseAudio: function() {
+        _SDL_CloseAudio();
+        C2D2_mixerOpen = false;
+    },
+    Mix_QuerySpec__deps: ['$C2D2_mixerOpen'],
+    Mix_QuerySpec: function(frequency, format, channels) {
+        if (!C2D2_mixerOpen) return 0;
+        if (frequency) {{{ makeSetValue('frequency', '0', 'SDL.mixerFrequency', 'i32') }}};
+        if (format) {{{ makeSetValue('format', '0', 'SDL.mixerFormat', 'i16') }}};
+        if (channels) {{{ makeSetValue('channels', '0', 'SDL.mixerNumChannels', 'i32') }}};
+        return 1;
+    },
+
+    // WebGL has no GL_CLAMP, which the backend asks for; inside a frame's texels clamping to the edge
+    // samples the same, and only a turned frame's outermost pixels could tell the border colour apart.
+    glTexParameteri: function(target, pname, param) {
+        GLctx.texParameteri(target, pname, param === 0x2900 /* GL_CLAMP */ ? 0x812F /* GL_CLAMP_TO_EDGE */ : param);
+    },
+
+    // emscripten's SDL backs every surface with a canvas, copies the canvas into memory at each lock and
+    // back at each unlock, and drops the canvas of a loaded image once a WebGL context is up (a later lock
+    // then fails). A canvas keeps its pixels premultiplied by alpha, so each round trip also shifts the
+    // colours of translucent pixels. Here a surface is read from its canvas once, at its first lock (the
+    // image loader's own, or the first after it is made); from then on locking only hands out the memory,
+    // where the layer reads and writes the pixels and from which the textures are made.
+    SDL_LockSurface__deps: ['malloc'],
+    SDL_LockSurface: function(surf) {
+        var data = SDL.surfaces[surf];
+        if (!data.buffer) data.buffer = _malloc(data.width * data.height * 4);
+        {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.pixels, 'data.buffer', 'void*') }}};
+        if (!data.inMemory) {
+            if (data.ctx && data.ctx.getImageData) {
+                HEAPU8.set(data.ctx.getImageData(0, 0, data.width, data.height).data, data.buffer);
+            }
+            data.inMemory = true;
+        }
+        data.locked++;
+        return 0;
+    },
+    SDL_UnlockSurface: function(surf) {
+        var data = SDL.surfaces[surf];
+        if (data.locked > 0) data.locked--;
+    },
+});

@@ -1,0 +1,83 @@
+// The page's side of the browser build, run inside corvane.js before the game starts: the log, the
+// keyboard and the player's score file in the browser's storage.
+/* global Module, FS, IDBFS, TTY, out, err, addRunDependency, removeRunDependency */
+
+// The score file is kept in IndexedDB; the assets beside it in the same folder are not.
+var CORVANE_SCORE_FOLDER = '/files';
+var CORVANE_SCORE_FILE = '/files/highscore.bsc';
+
+Module.preRun = Module.preRun || [];
+// First of all preRun steps: the assets are unpacked into the mounted folder after it.
+Module.preRun.unshift(function () {
+    corvaneLatin1Log();
+    corvaneMountScores();
+});
+
+// The log is Latin-1 text; each line reaches the console as the characters it stands for.
+function corvaneLatin1Log() {
+    function lines(write) {
+        return {
+            put_char: function (tty, value) {
+                if (value === null || value === 10) {
+                    write(String.fromCharCode.apply(null, tty.output));
+                    tty.output = [];
+                } else if (value !== 0) {
+                    tty.output.push(value & 0xff); // the bytes come signed
+                }
+            },
+            flush: function (tty) {
+                if (tty.output && tty.output.length > 0) {
+                    write(String.fromCharCode.apply(null, tty.output));
+                    tty.output = [];
+                }
+            },
+        };
+    }
+    // /dev/tty is standard output, /dev/tty1 standard error.
+    TTY.register(FS.makedev(5, 0), lines(out));
+    TTY.register(FS.makedev(6, 0), lines(err));
+}
+
+// Mounts the IndexedDB file system on the score file's folder and reads the saved file in before the
+// game starts; the layer flushes it after every save. Only the score file is stored or read back.
+function corvaneMountScores() {
+    var localSet = IDBFS.getLocalSet;
+    IDBFS.getLocalSet = function (mount, callback) {
+        localSet(mount, function (error, set) {
+            if (!error) {
+                var kept = {};
+                if (set.entries[CORVANE_SCORE_FILE]) kept[CORVANE_SCORE_FILE] = set.entries[CORVANE_SCORE_FILE];
+                set.entries = kept;
+            }
+            callback(error, set);
+        });
+    };
+    try {
+        FS.mkdir(CORVANE_SCORE_FOLDER);
+    } catch (e) {
+        // The folder is there already.
+    }
+    FS.mount(IDBFS, {}, CORVANE_SCORE_FOLDER);
+    addRunDependency('corvane-scores');
+    FS.syncfs(true, function (error) {
+        if (error) err('A pontuação salva no navegador não pôde ser lida: ' + error);
+        removeRunDependency('corvane-scores');
+    });
+}
+
+// Keys reach the game wherever the focus is on the page, except the browser's own shortcuts (with
+// Ctrl, Alt or Meta, and F5, F11, F12), which stay the browser's; once the game has ended none do.
+Module.keyboardListeningElement = {
+    addEventListener: function (type, handler) {
+        document.addEventListener(type, function (event) {
+            if (Module.gameEnded) return;
+            if (event.ctrlKey || event.altKey || event.metaKey) return;
+            if (event.key === 'F5' || event.key === 'F11' || event.key === 'F12') return;
+            handler(event);
+        });
+    },
+};
+
+// The audio is decoded from the packed files by the mixer itself rather than as page audio elements,
+// so every sound plays through the one audio context that the first key resumes.
+Module.noAudioDecoding = true;
