@@ -18,7 +18,16 @@ bool C2D2_StartVideoSubsystem() {
         printf("A Dazid2D 2 não conseguiu iniciar a SDL. Mensagem do sistema: %s\n", "no display available");
         return false;
     }
+    // After SDL's own handlers are in place, so that these replace them.
+    C2D2_CatchEndSignals();
     return true;
+}
+
+void C2D2_StopVideoSubsystem() {
+    C2D2_ReleaseEndSignals();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // A signal that came after the last pump still ends the process by its own status.
+    C2D2_EndIfSignalled();
 }
 
 bool C2D2_CheckVideoMode(int width, int height, int screenMode, Uint32& flags) {
@@ -35,7 +44,7 @@ bool C2D2_CheckVideoMode(int width, int height, int screenMode, Uint32& flags) {
     puts("A Dazid2DLite vai verificar a disponibilidade do modo de vídeo requisitado.");
     if (SDL_VideoModeOK(width, height, 32, flags) == 0) {
         printf("O modo de vídeo não é suportado pelo hardware. Encerrando.");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        C2D2_StopVideoSubsystem();
         return false;
     }
     puts("O sistema indica que o modo é suportado. Tenta iniciar.");
@@ -46,7 +55,7 @@ bool C2D2_SetVideoMode(int width, int height, Uint32 flags) {
     c2d2.screen = SDL_SetVideoMode(width, height, 32, flags);
     if (c2d2.screen == nullptr) {
         printf("Não foi possível iniciar o modo de vídeo requisitado. Encerrando.");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        C2D2_StopVideoSubsystem();
         return false;
     }
     return true;

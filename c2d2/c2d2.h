@@ -9,6 +9,7 @@ enum {
     C2D2_MAX_FONTS = 64,
     C2D2_NUM_KEYS = 54,
     C2D2_FILENAME_SIZE = 2048,
+    C2D2_MAX_SAVE_FILES = 4,
 };
 
 enum { C2D2_SCREEN_WINDOW = 0, C2D2_SCREEN_FULL = 1 };
@@ -94,13 +95,14 @@ bool C2D2_Init(int width, int height, int screenMode, int renderer, const char* 
 C2D2_Button* C2D2_GetKeys();
 // The mouse record.
 C2D2_Mouse* C2D2_GetMouse();
-// Sleeps for the given milliseconds.
+// Sleeps for the given milliseconds; SIGINT or SIGTERM meanwhile ends the process at once.
 void C2D2_Pause(unsigned milliseconds);
 // Milliseconds since SDL started.
 uint32_t C2D2_GetTicks();
 // Stores a callback run at the start of every C2D2_Sync; null removes it.
 void C2D2_SetSyncCallback(void (*callback)());
-// Reads the pending window events into the key and mouse state; called by C2D2_Sync.
+// Reads the pending window events into the key and mouse state, and ends the process by SIGINT or SIGTERM
+// when one came; called by C2D2_Sync.
 void C2D2_PumpEvents();
 // Marks every spriteset and font slot free; called by both start-ups.
 void C2D2_ResetSlots();
@@ -142,5 +144,21 @@ bool C2D2_DrawText(unsigned font, int x, int y, const char* text, int alignment)
 bool C2D2_TextSize(unsigned font, const char* text, int* width, int* height);
 // Id of the loaded font with exactly this file name, or 0.
 unsigned C2D2_FindFont(const char* fileName);
+
+// Reads up to size bytes from the start of the regular file at path under a shared advisory lock; nothing
+// that is not a regular file (a FIFO, a device, a folder) is ever opened. The bytes read, or -1 when the
+// file is missing, is not a regular file or cannot be read.
+int C2D2_ReadSaveFile(const char* path, char* buffer, int size);
+// Opens the regular file at path for an update under an exclusive advisory lock held until it is closed,
+// following links to their target and creating a missing file; its id, or 0 when it is not a regular
+// file, cannot be opened for writing, or every save slot is in use.
+unsigned C2D2_OpenSaveFile(const char* path);
+// Reads up to size bytes from the start of an open save file; the bytes read, or -1 for a bad id or error.
+int C2D2_ReadOpenSaveFile(unsigned id, char* buffer, int size);
+// Replaces the content of an open save file durably: a new file with the old one's mode renamed over it,
+// or, where the folder takes no new file, the file itself rewritten; false when it could not be written.
+bool C2D2_WriteSaveFile(unsigned id, const char* data, int length);
+// Releases the lock and closes an open save file; 0 and ids not open are ignored.
+void C2D2_CloseSaveFile(unsigned id);
 
 #endif

@@ -3,6 +3,8 @@
 #define C2D2_STATE_H
 
 #include <SDL.h>
+
+#include <csignal>
 #include <cstdint>
 
 #include "c2d2.h"
@@ -148,6 +150,13 @@ struct C2D2_FrameReuse {
     uint64_t reusedFrames, builds;  // frames presented from the picture, and pictures made
 };
 
+// One save file open for an update: its locked handle and the path its content goes to, links followed.
+struct C2D2_SaveSlot {
+    bool open;
+    intptr_t handle;  // a file descriptor, or a Windows file handle
+    char path[C2D2_FILENAME_SIZE];
+};
+
 struct C2D2_State {
     bool started;
     bool closing;
@@ -175,6 +184,13 @@ struct C2D2_State {
     C2D2_FrameReuse reuse;
     uint32_t loads;  // spriteset loads so far, for the slots' generation numbers
     bool reuseOff;   // frame reuse not wanted (tests compare frames drawn with and without it)
+    C2D2_SaveSlot saves[C2D2_MAX_SAVE_FILES];
+    struct {
+        volatile std::sig_atomic_t pending;  // SIGINT or SIGTERM received and not yet acted on, or 0
+        volatile std::sig_atomic_t waiting;  // in a pause, where a signal ends the process at once
+        bool caught;                         // the layer's handler is in place
+        void (*previous[2])(int);            // the handlers it replaced, for SIGINT and SIGTERM
+    } signals;
 };
 
 // The layer's one global state, zero at program start.
@@ -191,8 +207,17 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption);
 // Software start-up; fills the dispatch table.
 bool C2D2SW_Start(int width, int height, int screenMode, const char* caption);
 
-// Starts SDL's video subsystem, printing SDL's reason when it cannot.
+// Starts SDL's video subsystem, printing SDL's reason when it cannot, and catches the end signals.
 bool C2D2_StartVideoSubsystem();
+// Gives the end signals back to their former handlers and quits SDL's video subsystem.
+void C2D2_StopVideoSubsystem();
+// Catches SIGINT and SIGTERM (unless they are ignored) so that they end the game: at the next event pump,
+// or at once during a pause. SDL would turn them into the close request, which the title ignores.
+void C2D2_CatchEndSignals();
+// Puts back the handlers that C2D2_CatchEndSignals replaced.
+void C2D2_ReleaseEndSignals();
+// Ends the process by the end signal received, if any: output flushed, SDL shut, the signal's own status.
+void C2D2_EndIfSignalled();
 // Prints the screen-mode lines, adds the full-screen flag, checks the mode; false (video quit) if refused.
 bool C2D2_CheckVideoMode(int width, int height, int screenMode, Uint32& flags);
 // Opens the video surface into c2d2.screen; false (video quit, message printed) when it cannot.

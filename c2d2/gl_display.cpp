@@ -117,7 +117,7 @@ static void C2D2GL_Shutdown() {
     C2D2_FreeAllSlots();
     C2D2GL_StopReuse();
     SDL_FreeSurface(c2d2.screen);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    C2D2_StopVideoSubsystem();
     printf("Encerrou a SDL+OpenGL");
     c2d2.screen = nullptr;
     c2d2.started = false;

@@ -1,4 +1,5 @@
 // The graphics layer's core: its global state, start-up choice, dispatch wrappers, input and time.
+#include <cstdio>
 #include <cstring>
 
 #include "c2d2_state.h"
@@ -26,7 +27,14 @@ C2D2_Mouse* C2D2_GetMouse() {
 }
 
 void C2D2_Pause(unsigned milliseconds) {
+    // Everything printed so far goes out first: an end signal during the pause ends the process at once.
+    std::fflush(stdout);
+    c2d2.signals.waiting = 1;
+    // A signal that came before the flag was set ends the process here.
+    C2D2_EndIfSignalled();
     SDL_Delay(milliseconds);
+    c2d2.signals.waiting = 0;
+    C2D2_EndIfSignalled();
 }
 
 uint32_t C2D2_GetTicks() {
@@ -163,6 +171,7 @@ void C2D2_PumpEvents() {
                 break;
         }
     }
+    C2D2_EndIfSignalled();
 }
 
 // The dispatch wrappers: callers name the operation, the running backend's table answers.

@@ -68,7 +68,7 @@ static void C2D2SW_Shutdown() {
     C2D2_FreeAllSlots();
     C2D2SW_StopReuse();
     if (c2d2.screen != nullptr) SDL_FreeSurface(c2d2.screen);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    C2D2_StopVideoSubsystem();
     puts("Encerrou a SDL.");
     c2d2.screen = nullptr;
     c2d2.started = false;

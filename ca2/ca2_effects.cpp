@@ -15,7 +15,7 @@ unsigned CA2_LoadEffect(const char* file) {
 }
 
 unsigned CA2_FindEffect(const char* file) {
-    return CA2_FindSlot(ca2.effects, file);
+    return CA2_FindSlot(ca2.effects, &CA2_EffectSlot::chunk, file);
 }
 
 void CA2_FreeEffect(unsigned id) {

@@ -9,7 +9,7 @@ unsigned CA2_LoadMusic(const char* file) {
 }
 
 unsigned CA2_FindMusic(const char* file) {
-    return CA2_FindSlot(ca2.musics, file);
+    return CA2_FindSlot(ca2.musics, &CA2_MusicSlot::music, file);
 }
 
 void CA2_FreeMusic(unsigned id) {

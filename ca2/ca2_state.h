@@ -25,12 +25,14 @@ extern CA2_State ca2;
 // Sets both stored volumes to 100 and empties both tables without freeing anything.
 void CA2_ResetSlots();
 
-// Id of the first slot whose name equals the file name byte for byte, or 0.
-template <typename Slot, std::size_t N>
-unsigned CA2_FindSlot(const Slot (&slots)[N], const char* file) {
+// Id of the first loaded slot whose name equals the file name byte for byte, or 0. A free slot's empty
+// name matches nothing, so no name can share a free slot.
+template <typename Slot, typename Handle, std::size_t N>
+unsigned CA2_FindSlot(const Slot (&slots)[N], Handle* Slot::*handle, const char* file) {
     if (file == nullptr) return 0;
     for (std::size_t i = 0; i < N; ++i)
-        if (std::strcmp(slots[i].name, file) == 0) return static_cast<unsigned>(i + 1);
+        if (slots[i].*handle != nullptr && std::strcmp(slots[i].name, file) == 0)
+            return static_cast<unsigned>(i + 1);
     return 0;
 }
 
@@ -40,7 +42,7 @@ template <typename Slot, typename Handle, std::size_t N, typename Loader>
 unsigned CA2_LoadSlot(Slot (&slots)[N], Handle* Slot::*handle, const char* file, Loader load,
                       const char* fullLine, const char* loadedPrefix) {
     if (file == nullptr) return 0;
-    unsigned id = CA2_FindSlot(slots, file);
+    unsigned id = CA2_FindSlot(slots, handle, file);
     if (id != 0) {
         slots[id - 1].uses++;
         return id;
@@ -52,8 +54,12 @@ unsigned CA2_LoadSlot(Slot (&slots)[N], Handle* Slot::*handle, const char* file,
         std::puts(fullLine);
         return 0;
     }
-    // A name that does not fit the name field is refused rather than cut.
-    Handle* loaded = std::strlen(file) < sizeof free->name ? load(file) : nullptr;
+    // Refused without a load: the empty name, which names no file; a name that does not fit the name field
+    // (rather than cut); and any file while the device is closed, since a track loaded then would never
+    // play and no shutdown would free it.
+    bool loadable = file[0] != '\0' && std::strlen(file) < sizeof free->name &&
+                    Mix_QuerySpec(nullptr, nullptr, nullptr) != 0;
+    Handle* loaded = loadable ? load(file) : nullptr;
     if (loaded == nullptr) {
         std::printf("Erro ao carregar o arquivo %s.\n", file);
         return 0;

@@ -20,7 +20,8 @@ bool IsDigit(uint8_t c) {
 }
 
 // The counts the file should yield: up to four decimal ints, each after blanks, with an optional sign;
-// the first token that is not such a number, or does not fit an int, ends the reading.
+// the first token that is not such a number ends the reading, and a number that does not fit an int
+// leaves only its own count as it was.
 void ExpectedCounts(const uint8_t* data, size_t size, int counts[4]) {
     size_t pos = 0;
     for (int i = 0; i < 4; i++) {
@@ -32,11 +33,11 @@ void ExpectedCounts(const uint8_t* data, size_t size, int counts[4]) {
         while (pos < size && data[pos] == '0') pos++;
         size_t start = pos;
         while (pos < size && IsDigit(data[pos])) pos++;
-        if (pos - start > 10) return;
+        if (pos - start > 10) continue;
         long long magnitude = 0;
         for (size_t k = start; k < pos; k++) magnitude = magnitude * 10 + (data[k] - '0');
         long long value = negative ? -magnitude : magnitude;
-        if (value < INT_MIN || value > INT_MAX) return;
+        if (value < INT_MIN || value > INT_MAX) continue;
         counts[i] = int(value);
     }
 }
@@ -70,9 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         delete[] text;
     }
 
-    // No best count is lost: what is saved is read back unchanged.
+    // No best count is lost: the save, merging with the file just read, keeps the counts in memory, and
+    // what is saved is read back unchanged.
     int saved = file.Save();
     fz::Check(saved == 0, "Save into a writable folder gives 0", saved, 0);
+    for (int i = 0; i < 4; i++)
+        fz::Check(counts[i] == expected[i], "count after merging with the file it came from", counts[i],
+                  expected[i]);
     int again[4] = {-7, -7, -7, -7};
     HighScoreFile reread(again);
     fz::Check(reread.Load() == 0, "the saved file loads");

@@ -47,7 +47,8 @@ void RunLevelSelect() {
             // A level opens once its predecessor has a best count.
             if (level == 1 || bestCounts[level - 2] != 0) {
                 if (RunLevel(level) == 0) return;
-                FormatCount(bestCountText[level - 1], bestCounts[level - 1]);
+                // The save merged in what other games saved meanwhile, so any level's count may be new.
+                for (int i = 0; i < 4; i++) FormatCount(bestCountText[i], bestCounts[i]);
                 continue;
             }
         }

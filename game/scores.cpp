@@ -1,14 +1,14 @@
 // The best counts and their high-score file, the game font id, and the count and gauge texts.
 #include "scores.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <new>
+
+#include "c2d2.h"
 
 int bestCounts[4];
 char bestCountText[4][3];
@@ -18,61 +18,79 @@ HighScoreFile* highScoreFile;
 namespace {
 
 const char* const kScorePath = "./files/highscore.bsc";
-// A save is written here first and then renamed over the score file, so the file is never half written.
-const char* const kScoreTempPath = "./files/highscore.bsc.tmp";
-const char* const kScoreDir = "./files";
+// The most of a score file that is read; four counts take a few dozen bytes.
+const int kMaxFileText = 1 << 20;
 
-// Reads one decimal int the way "%d" does (blanks, optional sign, digits); false when there is none,
-// and also when the digits do not fit an int, which counts as a value that cannot be read.
-bool ReadCount(FILE* file, int* value) {
-    int c = fgetc(file);
-    while (c != EOF && std::isspace(c)) c = fgetc(file);
+// What reading one count found: a number that fits an int, a number that does not, or no number.
+enum class CountRead { kValue, kTooLarge, kNone };
+
+// Reads one decimal count the way "%d" does (blanks, optional sign, digits) from the text at [at, end),
+// moving at past what it read.
+CountRead ReadCount(const char*& at, const char* end, int* value) {
+    while (at < end && std::isspace(static_cast<unsigned char>(*at))) at++;
     bool negative = false;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        c = fgetc(file);
+    if (at < end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
+        at++;
     }
-    if (c == EOF || !std::isdigit(c)) return false;
+    if (at == end || !std::isdigit(static_cast<unsigned char>(*at))) return CountRead::kNone;
     long long magnitude = 0;
     const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
     bool fits = true;
-    for (; c != EOF && std::isdigit(c); c = fgetc(file)) {
+    for (; at < end && std::isdigit(static_cast<unsigned char>(*at)); at++) {
         if (fits) {
-            magnitude = magnitude * 10 + (c - '0');
+            magnitude = magnitude * 10 + (*at - '0');
             fits = magnitude <= limit;
         }
     }
-    if (c != EOF) ungetc(c, file);
-    if (!fits) return false;
+    if (!fits) return CountRead::kTooLarge;
     *value = static_cast<int>(negative ? -magnitude : magnitude);
-    return true;
+    return CountRead::kValue;
 }
 
-// Writes the four counts into a new file at path and forces them to disk; false on any failure.
-// Whatever a crashed save left at path is unlinked first, so a stale file or link is never written through.
-bool WriteCountsFile(const char* path, const int* counts) {
-    unlink(path);
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) return false;
-    FILE* file = fdopen(fd, "w");
-    if (file == nullptr) {
-        close(fd);
-        return false;
+// Reads up to four counts from a score file's text into counts. Reading stops at the first text that is
+// not a number, leaving that count and the later ones as they were; a number too large for an int leaves
+// only its own count as it was.
+void ParseCounts(const char* text, int length, int* counts) {
+    const char* at = text;
+    for (int i = 0; i < 4; i++) {
+        int value;
+        CountRead read = ReadCount(at, text + length, &value);
+        if (read == CountRead::kNone) break;
+        if (read == CountRead::kValue) counts[i] = value;
     }
-    bool ok = true;
-    for (int i = 0; i < 4; i++) ok = fprintf(file, "%d\n", counts[i]) >= 0 && ok;
-    ok = fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = fclose(file) == 0 && ok;
-    return ok;
 }
 
-// Makes a finished rename durable; a folder that cannot be synced changes nothing already done.
-void SyncScoreDir() {
-    int fd = open(kScoreDir, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+// The better of two best counts: the lower one, where 0 means the level was not passed.
+int BetterCount(int a, int b) {
+    if (a == 0) return b;
+    if (b == 0) return a;
+    return a < b ? a : b;
+}
+
+// Under the file's lock, merges counts with the counts the file holds now, level by level, keeps the
+// merged counts in counts once the file was read, and writes them to the file; 0 written, 1 when the file
+// could not be opened, read or written.
+int MergeAndWrite(int* counts) {
+    std::unique_ptr<char[]> text(new (std::nothrow) char[kMaxFileText]);
+    if (!text) return 1;
+    unsigned file = C2D2_OpenSaveFile(kScorePath);
+    if (file == 0) return 1;
+    int length = C2D2_ReadOpenSaveFile(file, text.get(), kMaxFileText);
+    if (length < 0) {
+        // A file that cannot be read cannot be merged with; writing over it could lose its counts.
+        C2D2_CloseSaveFile(file);
+        return 1;
+    }
+    int stored[4] = {0, 0, 0, 0};
+    ParseCounts(text.get(), length, stored);
+    for (int i = 0; i < 4; i++) counts[i] = BetterCount(counts[i], stored[i]);
+    char out[4 * 13];
+    int used = 0;
+    for (int i = 0; i < 4; i++) used += std::snprintf(out + used, sizeof out - used, "%d\n", counts[i]);
+    bool written = C2D2_WriteSaveFile(file, out, used);
+    C2D2_CloseSaveFile(file);
+    return written ? 0 : 1;
 }
 
 }  // namespace
@@ -80,39 +98,21 @@ void SyncScoreDir() {
 HighScoreFile::HighScoreFile(int* counts) : counts(counts) {}
 
 int HighScoreFile::Create() {
-    FILE* file = fopen(kScorePath, "w+");
-    if (file == nullptr) return 1;
-    bool ok = true;
-    for (int i = 0; i < 4; i++) ok = fputs("0\n", file) >= 0 && ok;
-    ok = fclose(file) == 0 && ok;
-    return ok ? 0 : 1;
+    // Four zeros merged with whatever the file holds: a new file of zeros, and no count already saved
+    // (by another game meanwhile) lost.
+    int zeros[4] = {0, 0, 0, 0};
+    return MergeAndWrite(zeros);
 }
 
 int HighScoreFile::Save() {
-    // The score file has to be writable where it exists; a missing one is made by the rename.
-    FILE* existing = fopen(kScorePath, "r+");
-    if (existing != nullptr) {
-        fclose(existing);
-    } else if (errno != ENOENT) {
-        return 1;
-    }
-    if (!WriteCountsFile(kScoreTempPath, counts) || rename(kScoreTempPath, kScorePath) != 0) {
-        unlink(kScoreTempPath);
-        return 1;
-    }
-    SyncScoreDir();
-    return 0;
+    return MergeAndWrite(counts);
 }
 
 int HighScoreFile::Load() {
-    FILE* file = fopen(kScorePath, "r");
-    if (file == nullptr) return Create();
-    for (int i = 0; i < 4; i++) {
-        int value;
-        if (!ReadCount(file, &value)) break;
-        counts[i] = value;
-    }
-    fclose(file);
+    std::unique_ptr<char[]> text(new (std::nothrow) char[kMaxFileText]);
+    int length = text ? C2D2_ReadSaveFile(kScorePath, text.get(), kMaxFileText) : -1;
+    if (length < 0) return Create();
+    ParseCounts(text.get(), length, counts);
     return 0;
 }
 

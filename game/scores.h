@@ -17,9 +17,10 @@ class HighScoreFile {
     explicit HighScoreFile(int* counts);
     // Reads up to four counts; 0 when the file was read, else the result of Create (counts untouched).
     int Load();
-    // Replaces the file with the four counts; 0 written, 1 the file could not be written (nothing changed).
+    // Merges the four counts, level by level, with those the file holds, under the file's lock, keeps the
+    // better of each and writes them to both; 0 written, 1 the file could not be written.
     int Save();
-    // Writes a file of four zeros over whatever is there; 0 created, 1 not.
+    // Makes a missing file of four zeros; a file that holds counts keeps them. 0 done, 1 not.
     int Create();
 
   private:

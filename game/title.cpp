@@ -62,7 +62,8 @@ static void Quit() {
 int RunGame() {
     if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_OPENGL, "Corvane")) {
         puts("Falhou ao iniciar a Dazid2D 2. Encerrando o programa.");
-        return 0;
+        // A game that could not start did not succeed: the caller sees status 1.
+        return 1;
     }
     puts("Iniciou a Dazid2D 2 com sucesso");
     return RunGameScreens();

@@ -179,8 +179,7 @@ TEST(GameSound, WithoutAnAudioDeviceTheGameRunsSilentlyAndOtherwiseTheSame) {
     GameRun silent = RunTitleToQuit("no-such-driver");
 
     EXPECT_EQ(silent.result, 0);
-    // The layer says what failed: the start, the two effects and the volumes. The music track
-    // decodes without a device, but cannot be started.
+    // The layer says what failed: the start, the two effects, the music track and the volumes.
     size_t start = silent.log.find("Iniciou a Dazid2D 2 com sucesso\n");
     ASSERT_NE(start, std::string::npos) << silent.log;
     std::string failure =
@@ -191,7 +190,7 @@ TEST(GameSound, WithoutAnAudioDeviceTheGameRunsSilentlyAndOtherwiseTheSame) {
     const std::string failedLoads =
         "Erro ao carregar o arquivo ./files/arrow-woosh_cut.wav.\n"
         "Erro ao carregar o arquivo ./files/enter.wav.\n"
-        "Carregou a música ./files/ZadoruViz.ogg.\n"
+        "Erro ao carregar o arquivo ./files/ZadoruViz.ogg.\n"
         "Atenção: tentativa de mudar o volume do áudio sem iniciar o sistema de "
         "áudio!\n";
     EXPECT_NE(silent.log.find(failedLoads), std::string::npos) << silent.log;
@@ -211,6 +210,7 @@ TEST(GameSound, WithoutAnAudioDeviceTheGameRunsSilentlyAndOtherwiseTheSame) {
                                                  "Carregou a música ",
                                                  "Erro ao carregar o arquivo ./files/arrow",
                                                  "Erro ao carregar o arquivo ./files/enter",
+                                                 "Erro ao carregar o arquivo ./files/ZadoruViz",
                                                  "Não conseguiu iniciar a Dazid Audio 2",
                                                  "Atenção: tentativa de mudar o volume"};
     EXPECT_EQ(Without(silent.log, audioLines), Without(withSound.log, audioLines));

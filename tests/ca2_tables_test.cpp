@@ -118,6 +118,27 @@ TEST_F(Ca2Tables, SameFileNameIsSharedAndFreedByUseCount) {
     }
 }
 
+// The empty name is refused like a missing file; before, it shared the first free slot with the next
+// real file, and freeing it freed that file's sound.
+TEST_F(Ca2Tables, TheEmptyNameIsRefusedAndSharesNoSlot) {
+    for (const Table& table : TABLES) {
+        SCOPED_TRACE(table.what);
+        capture.Start();
+        unsigned empty = table.load("");
+        std::string log = capture.Stop();
+        EXPECT_EQ(empty, 0u);
+        EXPECT_EQ(log, "Erro ao carregar o arquivo .\n");
+        unsigned real = table.load(tone.c_str());
+        ASSERT_EQ(real, 1u);
+        table.free(empty);
+        EXPECT_TRUE(table.loaded(real)) << "freeing the refused load released the real sound";
+        EXPECT_EQ(table.uses(real), 1);
+        EXPECT_EQ(table.find(""), 0u) << "a free slot's empty name is no match";
+        EXPECT_EQ(table.load(""), 0u);
+        EXPECT_EQ(table.uses(real), 1);
+    }
+}
+
 TEST_F(Ca2Tables, FullTableRefusesTheNextFileAndKeepsTheLoadedOnes) {
     for (const Table& table : TABLES) {
         SCOPED_TRACE(table.what);
@@ -327,6 +348,22 @@ TEST_P(Ca2InitFailure, PrintsWhatFailedAndLeavesTheLayerClosed) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     EXPECT_FALSE(ca2.started);
     EXPECT_FALSE(CA2_SetVolumes(60, 80));
+
+    // Without a device every load fails with the file's line and takes no slot: a track loaded anyway
+    // would never play, and no shutdown would free it.
+    tst::TempDir dir;
+    const std::string tone = dir.Path() + "/tone.wav";
+    ASSERT_TRUE(WriteWav(tone, {{0.01, 441, 8000}}));
+    for (const Table& table : TABLES) {
+        SCOPED_TRACE(table.what);
+        capture.Start();
+        unsigned id = table.load(tone.c_str());
+        log = capture.Stop();
+        EXPECT_EQ(id, 0u);
+        EXPECT_EQ(log, "Erro ao carregar o arquivo " + tone + ".\n");
+        EXPECT_FALSE(table.loaded(1));
+        EXPECT_EQ(table.find(tone.c_str()), 0u);
+    }
     CA2_Shutdown();  // closed: does nothing
     SDL_Quit();
 }

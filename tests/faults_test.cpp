@@ -1,10 +1,9 @@
 // Fault injection on the real game: every asset missing, cut short or of the wrong size; a folder the
 // game cannot write; high-score files holding anything; no audio device; no display. Whatever the
-// fault, the game must start, run every screen, report in the layer's own words and quit with 0.
+// fault, the game must start, run every screen, report in the layer's own words and quit with 0;
+// a start that cannot open a display ends with 1.
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "key_script.h"
+#include "permissions.h"
 #include "scores.h"
 #include "test_support.h"
 #include "title.h"
@@ -204,29 +204,6 @@ TEST_P(AssetFault, GameRunsEveryScreenReportsAndQuits) {
 
 INSTANTIATE_TEST_SUITE_P(EveryAsset, AssetFault, ::testing::ValuesIn(AssetCases()), CaseName);
 
-// Drops the capabilities that let root ignore permission bits, for the object's life, so that a
-// read-only folder refuses writes whoever runs the tests.
-class PermissionBitsBind {
-  public:
-    PermissionBitsBind() {
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        header_.pid = 0;
-        if (syscall(SYS_capget, &header_, saved_) != 0) return;
-        __user_cap_data_struct reduced[2];
-        std::memcpy(reduced, saved_, sizeof reduced);
-        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH | 1u << CAP_FOWNER);
-        dropped_ = syscall(SYS_capset, &header_, reduced) == 0;
-    }
-    ~PermissionBitsBind() {
-        if (dropped_) syscall(SYS_capset, &header_, saved_);
-    }
-
-  private:
-    __user_cap_header_struct header_;
-    __user_cap_data_struct saved_[2] = {};
-    bool dropped_ = false;
-};
-
 // Level 1 passed with the solver's holds, then back to the title and quit.
 void PassLevelOne(tst::KeyScript& keys) {
     keys.Tap(SDLK_RETURN);
@@ -248,7 +225,7 @@ TEST(UnwritableScore, ReadOnlyFilesFolderLosesTheSaveSilently) {
     ASSERT_EQ(0, chmod(dir.FilesPath().c_str(), 0555));
     GameRun run;
     {
-        PermissionBitsBind bind;
+        tst::PermissionBitsBind bind;
         int probe = open((dir.FilesPath() + "/probe").c_str(), O_WRONLY | O_CREAT, 0644);
         if (probe >= 0) close(probe);
         ASSERT_LT(probe, 0) << "the read-only folder took a file: the fault is not in place";
@@ -277,6 +254,22 @@ TEST(UnwritableScore, ScoreFileThatIsAFolderLosesTheSaveSilently) {
     EXPECT_EQ(std::string::npos, run.log.find("highscore")) << run.log;
 }
 
+// Another game saved a best for level 2 while this one ran: passing level 1 keeps it in the file, and the
+// level selection shows it at once.
+TEST(TwoGames, ABestSavedByAnotherGameMeanwhileIsKeptAndShown) {
+    tst::GameDir dir;
+    bestCounts[0] = bestCounts[1] = bestCounts[2] = bestCounts[3] = 0;
+    GameRun run = RunGameWith([&](tst::KeyScript& keys) {
+        tst::AtFrame(1, [] { ASSERT_TRUE(tst::WriteFile(SCORE_PATH, "0\n6\n0\n0\n")); });
+        PassLevelOne(keys);
+    });
+    EXPECT_EQ(0, run.result);
+    EXPECT_EQ(run.lastPress, run.frames) << "a screen did not run as the keys asked";
+    EXPECT_EQ("1\n6\n0\n0\n", tst::ReadFile(SCORE_PATH));
+    EXPECT_EQ(6, bestCounts[1]);
+    EXPECT_STREQ(" 6", bestCountText[1]);
+}
+
 struct ScoreFileCase {
     const char* name;
     std::string contents;
@@ -293,7 +286,8 @@ const ScoreFileCase SCORE_FILES[] = {
      {0, 0, 0, 0},
      "1\n0\n0\n0\n"},
     {"Negative", "-5\n-1\n3\n0\n", {-5, -1, 3, 0}, "-5\n-1\n3\n0\n"},
-    {"TooLargeForAnInt", "99999999999\n5\n6\n7\n", {0, 0, 0, 0}, "1\n0\n0\n0\n"},
+    // A count too large for an int costs only its own level.
+    {"TooLargeForAnInt", "99999999999\n5\n6\n7\n", {0, 5, 6, 7}, "1\n5\n6\n7\n"},
     {"LargestInt", "2147483647\n2147483647\n0\n0\n", {2147483647, 2147483647, 0, 0}, "1\n2147483647\n0\n0\n"},
     {"FewerThanFourLines", "7\n3\n", {7, 3, 0, 0}, "1\n3\n0\n0\n"},
     {"NoLineEnds", "4 2 9 1", {4, 2, 9, 1}, "1\n2\n9\n1\n"},
@@ -339,8 +333,8 @@ void PrintTo(const ScoreFileCase& c, std::ostream* out) {
 INSTANTIATE_TEST_SUITE_P(Files, ScoreFileContents, ::testing::ValuesIn(SCORE_FILES),
                          [](const ::testing::TestParamInfo<ScoreFileCase>& info) { return info.param.name; });
 
-// Without an audio device the game runs silent: the layer says why, every sound load fails with its
-// line, and every screen runs as usual.
+// Without an audio device the game runs silent: the layer says why, every sound load (the music too)
+// fails with its line, and every screen runs as usual.
 TEST(NoDevice, NoAudioDeviceRunsSilentThroughEveryScreen) {
     tst::GameDir dir;
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -349,13 +343,14 @@ TEST(NoDevice, NoAudioDeviceRunsSilentThroughEveryScreen) {
     ExpectEveryScreenRan(run);
     EXPECT_TRUE(LogHas(run.log, "Não conseguiu iniciar a Dazid Audio 2 (subseistema SDL). Erro do sistema: "))
         << run.log;
-    for (const char* sound : {"arrow-woosh_cut.wav", "enter.wav"})
+    for (const char* sound : GAME_SOUNDS)
         EXPECT_TRUE(LogHas(run.log, SoundLine(sound))) << sound << "\n" << run.log;
+    EXPECT_FALSE(LogHas(run.log, "Carregou a música")) << run.log;
 }
 
 // The real executable on the X11 video driver with no X display to open: the failure line last, and
-// exit status 0. (Left to choose, SDL falls back to a display of its own without any window.)
-TEST(NoDevice, NoDisplayPrintsTheFailureLineAndExitsWithZero) {
+// exit status 1. (Left to choose, SDL falls back to a display of its own without any window.)
+TEST(NoDevice, NoDisplayPrintsTheFailureLineAndExitsWithOne) {
     tst::GameDir dir;
     std::string out = dir.Path() + "/stdout.txt";
     pid_t child = fork();
@@ -372,7 +367,7 @@ TEST(NoDevice, NoDisplayPrintsTheFailureLineAndExitsWithZero) {
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
     ASSERT_TRUE(WIFEXITED(status)) << "the game did not end by itself (status " << status << ")";
-    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(1, WEXITSTATUS(status)) << "a failed start is not a success";
     std::string log = tst::ReadFile(out);
     const std::string failure = "Falhou ao iniciar a Dazid2D 2. Encerrando o programa.\n";
     ASSERT_GE(log.size(), failure.size()) << log;

@@ -1,7 +1,10 @@
 // Tests of the count and gauge texts and of the high-score file, each file test in a fresh temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,9 +13,11 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "c2d2_state.h"
+#include "permissions.h"
 #include "resources.h"
 #include "scores.h"
 #include "test_support.h"
@@ -23,7 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kScoreFile = "files/highscore.bsc";
-const char* const kTempFile = "files/highscore.bsc.tmp";
 
 std::string CountText(int n) {
     char buffer[3] = {'x', 'x', 'x'};
@@ -49,6 +53,13 @@ std::string LoadedCounts() {
     HighScoreFile file(counts);
     file.Load();
     return Counts(counts);
+}
+
+// The names in a folder.
+std::set<std::string> FolderEntries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
 }
 
 // Runs each test in a new empty folder holding an empty files/ folder, and removes it afterwards.
@@ -128,7 +139,7 @@ TEST_F(ScoreFileTest, NoFolderForTheFileMeansNothingIsCreatedOrChanged) {
 
 TEST_F(ScoreFileTest, LoadReadsUpToFourNumbersAndStopsAtTheFirstUnreadableOne) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* counts;  // starting from -7 in every count
     } cases[] = {
         {"12\n0\n0\n0\n", "12 0 0 0 "},
@@ -141,14 +152,15 @@ TEST_F(ScoreFileTest, LoadReadsUpToFourNumbersAndStopsAtTheFirstUnreadableOne) {
         {"5x\n6\n7\n8\n", "5 -7 -7 -7 "},
         {"-3\n+4\n", "-3 4 -7 -7 "},
         {"2147483647\n-2147483648\n", "2147483647 -2147483648 -7 -7 "},
-        // A number beyond the range of int counts as a value that cannot be read.
-        {"1\n2147483648\n3\n4\n", "1 -7 -7 -7 "},
-        {"-2147483649\n2\n", "-7 -7 -7 -7 "},
-        {"99999999999999999999999999\n2\n", "-7 -7 -7 -7 "},
+        // A number beyond the range of int leaves only its own count unread.
+        {"1\n2147483648\n3\n4\n", "1 -7 3 4 "},
+        {"-2147483649\n2\n", "-7 2 -7 -7 "},
+        {"99999999999999999999999999\n2\n", "-7 2 -7 -7 "},
+        {"1\n" + std::string(5000, '9') + "\n3\n4\n", "1 -7 3 4 "},
     };
     for (const Case& c : cases) {
         tst::WriteFile(kScoreFile, c.text);
-        EXPECT_EQ(LoadedCounts(), c.counts) << "file text \"" << c.text << "\"";
+        EXPECT_EQ(LoadedCounts(), c.counts) << "file text \"" << c.text.substr(0, 40) << "\"";
     }
 }
 
@@ -174,7 +186,7 @@ TEST_F(ScoreFileTest, SavingANewBestReplacesTheWholeFile) {
     EXPECT_EQ(file.Save(), 0);
     EXPECT_EQ(tst::ReadFile(kScoreFile), "9\n3\n4\n5\n");
     EXPECT_EQ(LoadedCounts(), "9 3 4 5 ");
-    EXPECT_FALSE(fs::exists(kTempFile));
+    EXPECT_EQ(FolderEntries("files"), std::set<std::string>{"highscore.bsc"});
 }
 
 TEST_F(ScoreFileTest, SavingWithoutAFileCreatesItWithTheCounts) {
@@ -184,42 +196,45 @@ TEST_F(ScoreFileTest, SavingWithoutAFileCreatesItWithTheCounts) {
     EXPECT_EQ(tst::ReadFile(kScoreFile), "8\n0\n0\n0\n");
 }
 
-TEST_F(ScoreFileTest, ALeftoverTemporaryFileOrLinkIsReplacedNotWrittenThrough) {
+// Whatever sits at a name a save might take for its new file (a link out of the folder, a folder, a FIFO),
+// the save goes through, writes nothing through it and leaves it as it was.
+TEST_F(ScoreFileTest, NothingInTheFolderBlocksASaveOrIsWrittenThrough) {
     tst::WriteFile("outside.txt", "keep me");
-    fs::create_symlink(dir.Path() + "/outside.txt", kTempFile);
-    int counts[4] = {5, 6, 0, 0};
-    HighScoreFile file(counts);
-    EXPECT_EQ(file.Save(), 0);
-    EXPECT_EQ(tst::ReadFile("outside.txt"), "keep me");
-    EXPECT_EQ(tst::ReadFile(kScoreFile), "5\n6\n0\n0\n");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(kTempFile)));
+    const std::string blocker = std::string(kScoreFile) + ".tmp";
+    const std::function<void()> blockers[] = {
+        [&] { fs::create_symlink(dir.Path() + "/outside.txt", blocker); },
+        [&] { fs::create_directories(blocker + "/inside"); },
+        [&] { ASSERT_EQ(mkfifo(blocker.c_str(), 0644), 0); },
+    };
+    for (size_t i = 0; i < std::size(blockers); i++) {
+        SCOPED_TRACE("blocker " + std::to_string(i));
+        tst::WriteFile(kScoreFile, "15\n3\n0\n0\n");
+        blockers[i]();
+        const auto before = FolderEntries("files");
+        int counts[4] = {9, 0, 6, 0};
+        HighScoreFile file(counts);
+        EXPECT_EQ(file.Save(), 0);
+        EXPECT_EQ(tst::ReadFile(kScoreFile), "9\n3\n6\n0\n");
+        EXPECT_EQ(tst::ReadFile("outside.txt"), "keep me");
+        EXPECT_EQ(FolderEntries("files"), before) << "a save left a file behind or removed one";
+        fs::remove_all(blocker);
+    }
 }
 
-TEST_F(ScoreFileTest, ASaveThatCannotWriteReturnsOneAndChangesNothing) {
+TEST_F(ScoreFileTest, ASaveOverAFolderReturnsOneAndChangesNothing) {
     int counts[4] = {1, 2, 3, 4};
     HighScoreFile file(counts);
-
-    // The temporary file's place is taken by a folder that cannot be replaced.
-    tst::WriteFile(kScoreFile, "15\n3\n4\n5\n");
-    fs::create_directories(std::string(kTempFile) + "/inside");
-    EXPECT_EQ(file.Save(), 1);
-    EXPECT_EQ(tst::ReadFile(kScoreFile), "15\n3\n4\n5\n");
-    EXPECT_TRUE(fs::is_directory(std::string(kTempFile) + "/inside"));
-    fs::remove_all(kTempFile);
-
-    // The score file's place is a folder: it is left as it is, and no temporary file stays behind.
-    fs::remove(kScoreFile);
     fs::create_directory(kScoreFile);
     tst::WriteFile(std::string(kScoreFile) + "/note", "mine");
     EXPECT_EQ(file.Save(), 1);
     EXPECT_EQ(tst::ReadFile(std::string(kScoreFile) + "/note"), "mine");
-    EXPECT_FALSE(fs::exists(kTempFile));
+    EXPECT_EQ(FolderEntries("files"), std::set<std::string>{"highscore.bsc"});
     EXPECT_EQ(Counts(counts), "1 2 3 4 ");
 }
 
 // A save that runs out of room after any number of bytes leaves either the old or the new file.
 TEST_F(ScoreFileTest, ASaveCutShortAtAnyByteLeavesTheOldOrTheNewCounts) {
-    const std::string oldText = "1\n2\n3\n4\n";
+    const std::string oldText = "0\n0\n0\n0\n";
     const std::string newText = "100\n200\n300\n400\n";
     for (size_t limit = 0; limit <= newText.size(); limit++) {
         tst::WriteFile(kScoreFile, oldText);
@@ -240,31 +255,28 @@ TEST_F(ScoreFileTest, ASaveCutShortAtAnyByteLeavesTheOldOrTheNewCounts) {
         bool saved = WEXITSTATUS(status) == 0;
         EXPECT_EQ(saved, limit >= newText.size()) << "limit " << limit;
         EXPECT_EQ(tst::ReadFile(kScoreFile), saved ? newText : oldText) << "limit " << limit;
-        EXPECT_FALSE(fs::exists(kTempFile)) << "limit " << limit;
+        EXPECT_EQ(FolderEntries("files"), std::set<std::string>{"highscore.bsc"}) << "limit " << limit;
     }
 }
 
-// A process killed at an arbitrary moment of a save leaves a file holding one of the two sets of counts.
-TEST_F(ScoreFileTest, ASaveKilledMidwayLeavesOneOfTheTwoFiles) {
-    const std::string textA = "1\n2\n3\n4\n";
-    const std::string textB = "1000000\n2000000\n3000000\n4000000\n";
-    tst::WriteFile(kScoreFile, textA);
+// A process killed at an arbitrary moment of a save leaves a file holding the counts of one whole save.
+TEST_F(ScoreFileTest, ASaveKilledMidwayLeavesTheCountsOfOneWholeSave) {
+    tst::WriteFile(kScoreFile, "0\n0\n0\n0\n");
     for (int round = 0; round < 12; round++) {
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            int a[4] = {1, 2, 3, 4};
-            int b[4] = {1000000, 2000000, 3000000, 4000000};
-            HighScoreFile fileA(a);
-            HighScoreFile fileB(b);
-            fileB.Save();
-            ssize_t told = write(ready[1], "x", 1);
-            (void)told;
-            for (;;) {
-                fileA.Save();
-                fileB.Save();
+            // Every save writes four equal counts, each lower than the last, so every save changes the file.
+            for (int n = 100000000;; n--) {
+                int counts[4] = {n, n, n, n};
+                HighScoreFile file(counts);
+                file.Save();
+                if (n == 100000000) {
+                    ssize_t told = write(ready[1], "x", 1);
+                    (void)told;
+                }
             }
         }
         close(ready[1]);
@@ -276,14 +288,261 @@ TEST_F(ScoreFileTest, ASaveKilledMidwayLeavesOneOfTheTwoFiles) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         std::string text = tst::ReadFile(kScoreFile);
-        EXPECT_TRUE(text == textA || text == textB) << "round " << round << ": \"" << text << "\"";
+        int n = std::atoi(text.c_str());
+        std::string whole = std::to_string(n) + "\n";
+        EXPECT_TRUE(n > 0 && text == whole + whole + whole + whole)
+            << "round " << round << ": \"" << text << "\"";
     }
-    // A temporary file left by the kill does not get in the way of the next save.
+    // A new file left by the kill does not get in the way of the next save.
     int counts[4] = {5, 5, 5, 5};
     HighScoreFile file(counts);
     EXPECT_EQ(file.Save(), 0);
     EXPECT_EQ(LoadedCounts(), "5 5 5 5 ");
-    EXPECT_FALSE(fs::exists(kTempFile));
+}
+
+namespace {
+
+// Everything read from a descriptor until its writers have closed it.
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
+    return text;
+}
+
+// Runs body in a child process and returns what it wrote to its pipe once it ended; "killed: N" when a
+// signal ended it (a save that blocked is ended by an alarm).
+std::string InChild(const std::function<std::string()>& body) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        alarm(20);
+        std::string report = body();
+        ssize_t wrote = write(out[1], report.data(), report.size());
+        _exit(wrote == ssize_t(report.size()) ? 0 : 1);
+    }
+    close(out[1]);
+    std::string report = ReadAll(out[0]);
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return "killed: " + std::to_string(WTERMSIG(status));
+    return report;
+}
+
+// Whether data can be read from a descriptor without waiting.
+bool Readable(int fd) {
+    pollfd wait = {fd, POLLIN, 0};
+    return poll(&wait, 1, 0) == 1;
+}
+
+}  // namespace
+
+// Two games that both loaded their counts before either saved: the second save merges with the first,
+// level by level the better count (0 = not passed), and the merged counts become the second game's.
+TEST_F(ScoreFileTest, TwoGamesThatLoadedBeforeEitherSavedKeepEachOthersBests) {
+    tst::WriteFile(kScoreFile, "0\n8\n0\n0\n");
+    int loaded[2], go[2];
+    ASSERT_EQ(pipe(loaded), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        // The first game loads, waits until the second has saved, then saves its own stale counts.
+        int counts[4] = {};
+        HighScoreFile file(counts);
+        file.Load();
+        char byte = 'x';
+        bool synced = write(loaded[1], &byte, 1) == 1 && read(go[0], &byte, 1) == 1;
+        counts[0] = 5;
+        counts[2] = 4;
+        counts[3] = 2;
+        int result = file.Save();
+        std::string report = std::to_string(result) + ": " + Counts(counts);
+        synced = write(loaded[1], report.data(), report.size()) == ssize_t(report.size()) && synced;
+        _exit(synced ? 0 : 1);
+    }
+    char byte;
+    ASSERT_EQ(read(loaded[0], &byte, 1), 1);
+    std::string second = InChild([] {
+        int counts[4] = {};
+        HighScoreFile file(counts);
+        file.Load();
+        counts[0] = 3;
+        counts[1] = 7;
+        counts[3] = 9;
+        int result = file.Save();
+        return std::to_string(result) + ": " + Counts(counts);
+    });
+    EXPECT_EQ(second, "0: 3 7 0 9 ");
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    close(loaded[1]);
+    std::string first_report = ReadAll(loaded[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(first_report, "0: 3 7 4 2 ") << "the first game's counts after its save";
+    EXPECT_EQ(tst::ReadFile(kScoreFile), "3\n7\n4\n2\n");
+    for (int fd : {loaded[0], go[0], go[1]}) close(fd);
+}
+
+// While another game holds the score file's lock, a save waits; it then merges with what that game wrote.
+TEST_F(ScoreFileTest, ASaveWaitsForTheLockOfAnotherGameAndMergesWithWhatItWrote) {
+    tst::WriteFile(kScoreFile, "0\n0\n0\n0\n");
+    int go[2], done[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte;
+        if (read(go[0], &byte, 1) != 1) _exit(1);
+        int counts[4] = {0, 7, 0, 0};
+        HighScoreFile file(counts);
+        int result = file.Save();
+        std::string report = std::to_string(result) + ": " + Counts(counts);
+        _exit(write(done[1], report.data(), report.size()) == ssize_t(report.size()) ? 0 : 1);
+    }
+    close(done[1]);
+    unsigned held = C2D2_OpenSaveFile(kScoreFile);
+    ASSERT_NE(held, 0u);
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    pollfd wait = {done[0], POLLIN, 0};
+    EXPECT_EQ(poll(&wait, 1, 300), 0) << "the save went ahead while another game held the lock";
+    const char text[] = "5\n0\n0\n0\n";
+    EXPECT_TRUE(C2D2_WriteSaveFile(held, text, int(sizeof text - 1)));
+    C2D2_CloseSaveFile(held);
+    std::string report = ReadAll(done[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(report, "0: 5 7 0 0 ");
+    EXPECT_EQ(tst::ReadFile(kScoreFile), "5\n7\n0\n0\n");
+    for (int fd : {go[0], go[1], done[0]}) close(fd);
+}
+
+// A FIFO, a folder or a link to a FIFO in the score file's place: loading finds it unreadable at once
+// (no wait for a writer), and neither a load, a save nor a create writes through it or replaces it.
+TEST_F(ScoreFileTest, AScoreFileThatIsNotARegularFileIsUnreadableAndNeverWritten) {
+    const std::string fifo = dir.Path() + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // Held open for reading, so that anything written into the FIFO would show.
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        mode_t type;  // what lstat must still find in the score file's place
+    } cases[] = {
+        {"fifo", [] { mkfifo(kScoreFile, 0644); }, S_IFIFO},
+        {"folder", [] { fs::create_directories(std::string(kScoreFile) + "/inside"); }, S_IFDIR},
+        {"link to a fifo", [&] { fs::create_symlink(fifo, kScoreFile); }, S_IFLNK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        std::string report = InChild([] {
+            int counts[4] = {3, 1, 4, 1};
+            HighScoreFile file(counts);
+            int load = file.Load(), save = file.Save(), create = file.Create();
+            return std::to_string(load) + std::to_string(save) + std::to_string(create) + " " +
+                   Counts(counts);
+        });
+        EXPECT_EQ(report, "111 3 1 4 1 ");
+        struct stat info;
+        ASSERT_EQ(lstat(kScoreFile, &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+        EXPECT_FALSE(Readable(reader)) << "counts were written into the FIFO";
+        EXPECT_EQ(FolderEntries("files"), std::set<std::string>{"highscore.bsc"});
+        fs::remove_all(kScoreFile);
+    }
+    close(reader);
+}
+
+// A score file the game may write in a folder it may not add to: the save rewrites the file itself.
+TEST_F(ScoreFileTest, AWritableFileInAFolderThatTakesNoNewFileIsRewrittenInPlace) {
+    tst::WriteFile(kScoreFile, "15\n3\n4\n5\n");
+    struct stat before;
+    ASSERT_EQ(stat(kScoreFile, &before), 0);
+    ASSERT_EQ(chmod("files", 0555), 0);
+    std::string report = InChild([] {
+        tst::PermissionBitsBind bind;
+        int probe = open("files/probe", O_WRONLY | O_CREAT, 0644);
+        if (probe >= 0) return std::string("the read-only folder took a file: the fault is not in place");
+        int counts[4] = {9, 0, 0, 0};
+        HighScoreFile file(counts);
+        return std::to_string(file.Save());
+    });
+    chmod("files", 0755);
+    EXPECT_EQ(report, "0");
+    EXPECT_EQ(tst::ReadFile(kScoreFile), "9\n3\n4\n5\n");
+    struct stat after;
+    ASSERT_EQ(stat(kScoreFile, &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not rewritten";
+    EXPECT_EQ(FolderEntries("files"), std::set<std::string>{"highscore.bsc"});
+}
+
+// A score file reached through links, or with a second name, is saved to the file they lead to; the
+// links and names stay as they were.
+TEST_F(ScoreFileTest, ASaveGoesThroughLinksToTheirTargetAndKeepsThem) {
+    fs::create_directory("elsewhere");
+    const std::string target = dir.Path() + "/elsewhere/scores";
+    struct Case {
+        const char* name;
+        std::function<void()> make;  // makes files/highscore.bsc lead to target
+        std::string link;            // what the link at files/highscore.bsc reads afterwards, "" for none
+    } cases[] = {
+        {"relative link", [] { fs::create_symlink("../elsewhere/scores", kScoreFile); },
+         "../elsewhere/scores"},
+        {"absolute link", [&] { fs::create_symlink(target, kScoreFile); }, target},
+        {"chain of links",
+         [&] {
+             fs::create_symlink("../elsewhere/scores", "files/middle");
+             fs::create_symlink("middle", kScoreFile);
+         },
+         "middle"},
+        {"hard link", [&] { fs::create_hard_link(target, kScoreFile); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tst::WriteFile(target, "15\n3\n0\n0\n");
+        c.make();
+        int counts[4] = {9, 0, 6, 0};
+        HighScoreFile file(counts);
+        EXPECT_EQ(file.Save(), 0);
+        EXPECT_EQ(tst::ReadFile(target), "9\n3\n6\n0\n");
+        EXPECT_EQ(tst::ReadFile(kScoreFile), "9\n3\n6\n0\n");
+        if (!c.link.empty()) {
+            ASSERT_TRUE(fs::is_symlink(kScoreFile));
+            EXPECT_EQ(fs::read_symlink(kScoreFile).string(), c.link);
+        }
+        EXPECT_EQ(FolderEntries("elsewhere"), std::set<std::string>{"scores"});
+        for (const auto& entry : FolderEntries("files")) fs::remove(std::string("files/") + entry);
+        fs::remove(target);
+    }
+    // A link to a file not made yet: the save makes the target.
+    fs::create_symlink("../elsewhere/scores", kScoreFile);
+    int counts[4] = {4, 0, 0, 0};
+    HighScoreFile file(counts);
+    EXPECT_EQ(file.Save(), 0);
+    EXPECT_EQ(tst::ReadFile(target), "4\n0\n0\n0\n");
+    EXPECT_TRUE(fs::is_symlink(kScoreFile));
+}
+
+// A saved file keeps the permissions it had.
+TEST_F(ScoreFileTest, ASavedFileKeepsItsMode) {
+    for (mode_t mode : {0600, 0640, 0604, 0666}) {
+        tst::WriteFile(kScoreFile, "0\n0\n0\n0\n");
+        ASSERT_EQ(chmod(kScoreFile, mode), 0);
+        int counts[4] = {2, 0, 0, 0};
+        HighScoreFile file(counts);
+        EXPECT_EQ(file.Save(), 0);
+        struct stat info;
+        ASSERT_EQ(stat(kScoreFile, &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode) << "mode " << std::oct << mode;
+        EXPECT_EQ(tst::ReadFile(kScoreFile), "2\n0\n0\n0\n");
+    }
 }
 
 namespace {

@@ -110,14 +110,14 @@ TEST(TitleScreens, CursorWrapsCreditsShowAndQuitReturnsZero) {
     EXPECT_EQ(SHUTDOWN_LINES, log.substr(log.size() - std::string(SHUTDOWN_LINES).size())) << log;
 }
 
-TEST(TitleScreens, FailedWindowStartPrintsTheFailureLineAndReturnsZero) {
+TEST(TitleScreens, FailedWindowStartPrintsTheFailureLineAndReturnsOne) {
     tst::GameDir dir;
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     tst::StdoutCapture capture;
     capture.Start();
     int result = RunGame();
     std::string log = capture.Stop();
-    EXPECT_EQ(0, result);
+    EXPECT_EQ(1, result);
     const std::string failure = "Falhou ao iniciar a Dazid2D 2. Encerrando o programa.\n";
     ASSERT_GE(log.size(), failure.size()) << log;
     EXPECT_EQ(failure, log.substr(log.size() - failure.size())) << log;
@@ -133,7 +133,7 @@ TEST(TitleScreens, NoDisplayIsAFailedStartNotAnInvisibleGame) {
     capture.Start();
     int result = RunGame();
     std::string log = capture.Stop();
-    EXPECT_EQ(0, result);
+    EXPECT_EQ(1, result);
     EXPECT_EQ(std::string::npos, log.find("Modo de vídeo iniciado com sucesso!")) << log;
     const std::string failure = "Falhou ao iniciar a Dazid2D 2. Encerrando o programa.\n";
     ASSERT_GE(log.size(), failure.size()) << log;

@@ -1,0 +1,345 @@
+// The platform file calls behind save files: regular-file checks, advisory locks and durable replacement.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "c2d2_state.h"
+
+// Windows has no descriptors, flock or rename over an open file; its handles, byte-range locks and
+// MoveFileEx serve instead.
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#endif
+
+namespace {
+
+// How often an open gives way to a save of another game that replaced the file meanwhile.
+const int kOpenAttempts = 64;
+
+// The open slot named by id, or null.
+C2D2_SaveSlot* OpenSlot(unsigned id) {
+    if (id == 0 || id > C2D2_MAX_SAVE_FILES) return nullptr;
+    C2D2_SaveSlot& slot = c2d2.saves[id - 1];
+    return slot.open ? &slot : nullptr;
+}
+
+#ifdef _WIN32
+
+const intptr_t kNoHandle = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+// The lock covers one byte far beyond any score file's end: Windows locks are mandatory, and a lock over
+// the content would keep other games from even reading it.
+const DWORD kLockOffsetHigh = 0x40000000;
+
+HANDLE AsHandle(intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// Whether two handles name one file.
+bool SameFile(HANDLE handle, const char* path) {
+    HANDLE other = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    bool same = GetFileInformationByHandle(handle, &a) && GetFileInformationByHandle(other, &b) &&
+                a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(other);
+    return same;
+}
+
+// Opens path as a regular file (created when missing for an update) and locks it; kNoHandle when it is
+// anything else or cannot be opened.
+intptr_t OpenLocked(const char* path, bool update) {
+    for (int attempt = 0; attempt < kOpenAttempts; attempt++) {
+        DWORD attributes = GetFileAttributesA(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            DWORD error = GetLastError();
+            if (!update || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) return kNoHandle;
+        } else if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
+            return kNoHandle;
+        }
+        HANDLE handle = CreateFileA(path, update ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    update ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return kNoHandle;
+        if (GetFileType(handle) != FILE_TYPE_DISK) {
+            CloseHandle(handle);
+            return kNoHandle;
+        }
+        OVERLAPPED where = {};
+        where.OffsetHigh = kLockOffsetHigh;
+        LockFileEx(handle, update ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, 1, 0, &where);
+        // Another game may have renamed a new file into place while this one waited for the lock.
+        if (SameFile(handle, path)) return reinterpret_cast<intptr_t>(handle);
+        CloseHandle(handle);
+    }
+    return kNoHandle;
+}
+
+void Release(intptr_t handle) {
+    OVERLAPPED where = {};
+    where.OffsetHigh = kLockOffsetHigh;
+    UnlockFileEx(AsHandle(handle), 0, 1, 0, &where);
+    CloseHandle(AsHandle(handle));
+}
+
+// Links are left to the system on Windows: the path is used as it is.
+bool FollowLinks(const char* path, std::string& target) {
+    target = path;
+    return true;
+}
+
+int ReadFromStart(intptr_t handle, char* buffer, int size) {
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(AsHandle(handle), start, nullptr, FILE_BEGIN)) return -1;
+    int total = 0;
+    while (total < size) {
+        DWORD got = 0;
+        if (!ReadFile(AsHandle(handle), buffer + total, DWORD(size - total), &got, nullptr)) return -1;
+        if (got == 0) break;
+        total += int(got);
+    }
+    return total;
+}
+
+bool WriteAll(HANDLE handle, const char* data, int length) {
+    while (length > 0) {
+        DWORD wrote = 0;
+        if (!WriteFile(handle, data, DWORD(length), &wrote, nullptr) || wrote == 0) return false;
+        data += wrote;
+        length -= int(wrote);
+    }
+    return true;
+}
+
+bool RewriteInPlace(intptr_t handle, const char* data, int length) {
+    LARGE_INTEGER start = {};
+    HANDLE file = AsHandle(handle);
+    return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && WriteAll(file, data, length) &&
+           SetEndOfFile(file) && FlushFileBuffers(file);
+}
+
+bool Replace(const C2D2_SaveSlot& slot, const char* data, int length) {
+    std::string temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    // A name of this process, the time and a counter; one that is taken (even by a folder) is skipped.
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; attempt++) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%lu-%lu-%d.tmp",
+                      static_cast<unsigned long>(GetCurrentProcessId()),
+                      static_cast<unsigned long>(GetTickCount()), attempt);
+        temp = std::string(slot.path) + suffix;
+        file =
+            CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD error = GetLastError();
+        if (file == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
+            error != ERROR_ACCESS_DENIED)
+            break;
+    }
+    // The folder takes no new file: the file itself is rewritten.
+    if (file == INVALID_HANDLE_VALUE) return RewriteInPlace(slot.handle, data, length);
+    bool written = WriteAll(file, data, length) && FlushFileBuffers(file);
+    written = CloseHandle(file) && written;
+    if (!written) {
+        DeleteFileA(temp.c_str());
+        return false;
+    }
+    if (MoveFileExA(temp.c_str(), slot.path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    // A file that is open elsewhere may refuse to be replaced; under the lock it is rewritten instead.
+    DeleteFileA(temp.c_str());
+    return RewriteInPlace(slot.handle, data, length);
+}
+
+#else
+
+const intptr_t kNoHandle = -1;
+
+// Opens path as a regular file (created when missing for an update) and locks it; kNoHandle when it is
+// anything else or cannot be opened. Nothing but a regular file is opened, so a FIFO never blocks and a
+// device never sees an open.
+intptr_t OpenLocked(const char* path, bool update) {
+    for (int attempt = 0; attempt < kOpenAttempts; attempt++) {
+        struct stat info;
+        if (stat(path, &info) == 0) {
+            if (!S_ISREG(info.st_mode)) return kNoHandle;
+        } else if (!update || errno != ENOENT) {
+            return kNoHandle;
+        }
+        int flags = (update ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
+        int fd = open(path, flags, 0666);
+        if (fd < 0) return kNoHandle;
+        struct stat opened;
+        if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            close(fd);
+            return kNoHandle;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // A file system without locks still lets the game save, as it did before locks.
+        while (flock(fd, update ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+        }
+        // Another game may have renamed a new file into place while this one waited for the lock.
+        struct stat now;
+        if (stat(path, &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino) return fd;
+        close(fd);
+    }
+    return kNoHandle;
+}
+
+void Release(intptr_t handle) {
+    close(int(handle));
+}
+
+// The file a chain of symbolic links at path ends at (path itself when it is no link), so that a save
+// replaces the target and keeps the links; false for a loop or an unreadable link.
+bool FollowLinks(const char* path, std::string& target) {
+    target = path;
+    for (int hop = 0; hop < 40; hop++) {
+        struct stat info;
+        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        char link[PATH_MAX];
+        ssize_t length = readlink(target.c_str(), link, sizeof link);
+        if (length <= 0 || length >= ssize_t(sizeof link)) return false;
+        std::string next(link, size_t(length));
+        size_t slash = target.rfind('/');
+        if (next[0] != '/' && slash != std::string::npos) next = target.substr(0, slash + 1) + next;
+        target = next;
+    }
+    return false;
+}
+
+int ReadFromStart(intptr_t handle, char* buffer, int size) {
+    int total = 0;
+    while (total < size) {
+        ssize_t got = pread(int(handle), buffer + total, size_t(size - total), total);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        total += int(got);
+    }
+    return total;
+}
+
+bool WriteAllAt(int fd, const char* data, int length) {
+    off_t offset = 0;
+    while (offset < length) {
+        ssize_t wrote = pwrite(fd, data + offset, size_t(length - offset), offset);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        offset += wrote;
+    }
+    return true;
+}
+
+bool RewriteInPlace(intptr_t handle, const char* data, int length) {
+    int fd = int(handle);
+    return WriteAllAt(fd, data, length) && ftruncate(fd, length) == 0 && fsync(fd) == 0;
+}
+
+// Makes a finished rename durable; a folder that cannot be synced changes nothing already done.
+void SyncFolder(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Gives a new file the mode, owner and group of the file it replaces; false when it cannot.
+bool TakeOwnerAndMode(int fd, const struct stat& original) {
+    struct stat made;
+    if (fstat(fd, &made) != 0) return false;
+    if ((made.st_uid != original.st_uid || made.st_gid != original.st_gid) &&
+        fchown(fd, original.st_uid, original.st_gid) != 0)
+        return false;
+    return fchmod(fd, original.st_mode & 07777) == 0;
+}
+
+bool Replace(const C2D2_SaveSlot& slot, const char* data, int length) {
+    int fd = int(slot.handle);
+    struct stat original;
+    if (fstat(fd, &original) != 0) return false;
+    // A file with further names (hard links) keeps them only when it is rewritten itself.
+    if (original.st_nlink > 1) return RewriteInPlace(slot.handle, data, length);
+    // A unique new name in the file's own folder, which no leftover file or folder can block.
+    std::string temp = std::string(slot.path) + ".XXXXXX";
+    int made = mkstemp(&temp[0]);
+    if (made < 0) {
+        // The folder takes no new file, but the file itself may still be written.
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return RewriteInPlace(slot.handle, data, length);
+        return false;
+    }
+    fcntl(made, F_SETFD, FD_CLOEXEC);
+    if (!TakeOwnerAndMode(made, original)) {
+        // A copy would change who owns the file or its mode; the file itself is rewritten instead.
+        close(made);
+        unlink(temp.c_str());
+        return RewriteInPlace(slot.handle, data, length);
+    }
+    bool written = WriteAllAt(made, data, length) && fsync(made) == 0;
+    written = close(made) == 0 && written;
+    if (!written || rename(temp.c_str(), slot.path) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(slot.path);
+    return true;
+}
+
+#endif
+
+}  // namespace
+
+int C2D2_ReadSaveFile(const char* path, char* buffer, int size) {
+    if (path == nullptr || buffer == nullptr || size < 0) return -1;
+    intptr_t handle = OpenLocked(path, false);
+    if (handle == kNoHandle) return -1;
+    int got = ReadFromStart(handle, buffer, size);
+    Release(handle);
+    return got;
+}
+
+unsigned C2D2_OpenSaveFile(const char* path) {
+    if (path == nullptr) return 0;
+    unsigned id = 1;
+    while (id <= C2D2_MAX_SAVE_FILES && c2d2.saves[id - 1].open) id++;
+    if (id > C2D2_MAX_SAVE_FILES) return 0;
+    C2D2_SaveSlot& slot = c2d2.saves[id - 1];
+    std::string target;
+    if (!FollowLinks(path, target) || target.size() >= sizeof slot.path) return 0;
+    intptr_t handle = OpenLocked(target.c_str(), true);
+    if (handle == kNoHandle) return 0;
+    std::memcpy(slot.path, target.c_str(), target.size() + 1);
+    slot.handle = handle;
+    slot.open = true;
+    return id;
+}
+
+int C2D2_ReadOpenSaveFile(unsigned id, char* buffer, int size) {
+    C2D2_SaveSlot* slot = OpenSlot(id);
+    if (slot == nullptr || buffer == nullptr || size < 0) return -1;
+    return ReadFromStart(slot->handle, buffer, size);
+}
+
+bool C2D2_WriteSaveFile(unsigned id, const char* data, int length) {
+    C2D2_SaveSlot* slot = OpenSlot(id);
+    if (slot == nullptr || data == nullptr || length < 0) return false;
+    return Replace(*slot, data, length);
+}
+
+void C2D2_CloseSaveFile(unsigned id) {
+    C2D2_SaveSlot* slot = OpenSlot(id);
+    if (slot == nullptr) return;
+    Release(slot->handle);
+    slot->open = false;
+    slot->path[0] = '\0';
+}
