@@ -115,10 +115,9 @@ build_sdlimage() {
     # Linked against libpng and libjpeg rather than loading them by name at run time, so that a
     # missing codec fails the build, not the first picture.
     configure_project "$source" --disable-png-shared --disable-jpg-shared --disable-tif --disable-webp \
-        --disable-imageio | tee "$out/logs/sdlimage-configure.txt"
+        --disable-imageio
     # The game's pictures are PNG and JPEG: a build without either is refused.
-    grep -q '^#define LOAD_PNG 1' "$source/config.h" 2>/dev/null ||
-        grep -q -- '-DLOAD_PNG=1' "$source/Makefile" || { echo "SDL_image was configured without PNG" >&2; return 1; }
+    grep -q -- '-DLOAD_PNG=1' "$source/Makefile" || { echo "SDL_image was configured without PNG" >&2; return 1; }
     grep -q -- '-DLOAD_JPG=1' "$source/Makefile" || { echo "SDL_image was configured without JPEG" >&2; return 1; }
 }
 build_sdlmixer() {
@@ -129,18 +128,29 @@ build_sdlmixer() {
     grep -q -- '-DOGG_MUSIC' "$source/Makefile" || { echo "SDL_mixer was configured without Ogg Vorbis" >&2; return 1; }
 }
 
-# Builds dependency $1 with build_$1 unless its stamp says that this tarball was built by this recipe.
+# Each dependency's tarball, and the dependencies it is built on.
+declare -A tarball_prefix=([zlib]=zlib [libpng]=libpng [libjpeg]=libjpeg-turbo [libogg]=libogg
+    [libvorbis]=libvorbis [sdl2]=SDL2 [sdl12compat]=sdl12-compat [sdlimage]=SDL_image [sdlmixer]=SDL_mixer)
+declare -A built_on=([libpng]=zlib [libvorbis]=libogg [sdl12compat]=sdl2
+    [sdlimage]="libpng libjpeg sdl12compat" [sdlmixer]="libvorbis sdl12compat")
+
+# Everything that a dependency's build is made from: its tarball's sum, its recipe, the toolchain file
+# and the same of each dependency it is built on.
+recipe() {
+    local other
+    grep -F " $(tarball "${tarball_prefix[$1]}")" "$sums"
+    declare -f "build_$1" strip_def_library_lines cmake_project configure_project unpack
+    cat "$toolchain"
+    for other in ${built_on[$1]:-}; do recipe "$other"; done
+}
+
+# Builds dependency $1 with build_$1 unless its stamp holds the recipe it was last built from.
 dependency() {
     local name="$1" stamp log start
-    stamp="$(
-        grep -F " $(tarball "$2")" "$sums"
-        declare -f "build_$1" strip_def_library_lines cmake_project configure_project unpack
-        cat "$toolchain"
-    )"
-    if ((!rebuilt)) && [[ -f "$out/stamps/$name" && "$(cat "$out/stamps/$name")" == "$stamp" ]]; then
+    stamp="$(recipe "$name")"
+    if [[ -f "$out/stamps/$name" && "$(cat "$out/stamps/$name")" == "$stamp" ]]; then
         return
     fi
-    rebuilt=1  # every dependency after this one is built again on it
     rm -f "$out/stamps/$name"
     log="$out/logs/$name.txt"
     start=$SECONDS
@@ -154,17 +164,20 @@ dependency() {
     printf '%s\n' "$stamp" > "$out/stamps/$name"
     echo "Built $name in $((SECONDS - start)) s"
 }
-# In dependency order; the second word names the tarball.
-rebuilt=0
-dependency zlib zlib
-dependency libpng libpng
-dependency libjpeg libjpeg-turbo
-dependency libogg libogg
-dependency libvorbis libvorbis
-dependency sdl2 SDL2
-dependency sdl12compat sdl12-compat
-dependency sdlimage SDL_image
-dependency sdlmixer SDL_mixer
+
+# Runs each argument, a list of dependencies built one after the other, beside the others.
+side_by_side() {
+    local chain pids=() failed=0
+    for chain in "$@"; do
+        (for name in $chain; do dependency "$name"; done) &
+        pids+=($!)
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+    ((failed == 0)) || exit 1
+}
+# SDL2's configure alone takes about a minute, so the image and sound libraries build meanwhile.
+side_by_side "sdl2 sdl12compat" "zlib libpng libjpeg" "libogg libvorbis"
+side_by_side sdlimage sdlmixer
 
 # The game, cross-built against the prefix; a rebuild compiles only what changed.
 game="$out/corvane"
