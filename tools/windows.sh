@@ -214,9 +214,18 @@ while ((${#pending[@]} > 0)); do
     pending=("${pending[@]:1}")
 done
 "$host-strip" --strip-unneeded "$stage/corvane.exe"
+# The licences go with the binaries: the game's and each library's (the BSD-style ones ask for it).
+mkdir -p "$stage/licenses"
+cp "$root/LICENSE" "$stage/licenses/corvane-LICENSE"
+for file in $(awk '{ print $2 }' "$sums"); do
+    for notice in LICENSE LICENSE.txt LICENSE.md COPYING README.ijg; do
+        source="$out/src/${file%.tar.xz}/$notice"
+        if [[ -f "$source" ]]; then cp "$source" "$stage/licenses/${file%.tar.xz}-$notice"; fi
+    done
+done
 mkdir -p "$root/dist"
 zip="$root/dist/$name.zip"
 rm -f "$zip"
-(cd "$out/stage" && zip -q -r -X "$zip" "$name")
-echo "Packed $zip"
+(cd "$out/stage" && find "$name" | LC_ALL=C sort | zip -q -X -@ "$zip")
 unzip -l "$zip"
+echo "Packed $zip ($(stat -c %s "$zip") bytes)"

@@ -84,7 +84,8 @@ capture_paused_window() {
 # is built, otherwise the desktop build's own title, read back from its window the same way.
 reference="$results/title-expected.png"
 if [[ -x "$build_dir/tools/screens/corvane-screens" ]]; then
-    "$build_dir/tools/screens/corvane-screens" "$work/screens" > /dev/null
+    mkdir -p "$work/screens"
+    (cd "$source_dir" && "$build_dir/tools/screens/corvane-screens" "$work/screens" > /dev/null)
     cp "$work/screens/title-1.png" "$reference"
 else
     mkdir -p "$work/desktop"
@@ -151,7 +152,7 @@ if capture_paused_window $wine_pid "$game/keys.txt" "$results/title-wine.png"; t
             "$results/title-difference.png" 2>&1 || true)
         if [[ "$differing" != 0 ]]; then
             box=$(compare -fuzz 4% "$reference" "$results/title-wine.png" -compose Src -highlight-color white \
-                -lowlight-color black png:- 2> /dev/null | convert - -trim -format '%@' info: 2> /dev/null || true)
+                -lowlight-color black png:- 2> /dev/null | convert - -format '%@' info: 2> /dev/null || true)
             fail "the title under Wine differs from the expected one in $differing pixels, within $box;" \
                 "see $results/title-wine.png, title-expected.png and title-difference.png"
         fi
