@@ -106,6 +106,9 @@ fi
 unzip -q "$zip" -d "$work"
 game="$work/corvane-$version-windows-x86_64"
 [[ -f "$game/corvane.exe" ]] || { echo "FAIL: the zip has no corvane-$version-windows-x86_64/corvane.exe"; exit 1; }
+# A count saved before, in a file with Windows line ends: the save must read it, keep it and replace
+# the file.
+printf '0\r\n0\r\n7\r\n0\r\n' > "$game/files/highscore.bsc"
 mv "$game/SDL.dll" "$game/SDL12.dll"
 {
     echo "LIBRARY SDL.dll"
@@ -198,14 +201,15 @@ EOF
     fi
 fi
 
-# Level 1 passed with one shot, the other levels not yet.
+# Level 1 passed with one shot beside the count saved before.
 scores="$game/files/highscore.bsc"
 if [[ ! -f "$scores" ]]; then
     fail "no files\\highscore.bsc beside corvane.exe"
 else
     cp "$scores" "$results/highscore.bsc"
     counts=$(tr -d '\r' < "$scores" | tr '\n' ' ')
-    [[ "$counts" == "1 0 0 0 " ]] || fail "files\\highscore.bsc holds '$counts', not level 1 passed with one shot"
+    [[ "$counts" == "1 0 7 0 " ]] ||
+        fail "files\\highscore.bsc holds '$counts', not level 1 passed with one shot beside level 3's 7"
 fi
 
 # The icon group as Windows reads it, and every size of it.
@@ -224,4 +228,4 @@ if ((failures > 0)); then
     echo "windows wine test: $failures failures ($((SECONDS - start)) s)"
     exit 1
 fi
-echo "windows wine test passed in $((SECONDS - start)) s: title as expected, start-up and quit lines, level 1 in one shot, exit 0, 7 icon sizes"
+echo "windows wine test passed in $((SECONDS - start)) s: title as expected, start-up and quit lines, level 1 in one shot saved, exit 0, 7 icon sizes"
