@@ -1,4 +1,5 @@
 // Corvane's entry: the whole game runs inside RunGame.
+#include "c2d2_main.h"
 #include "title.h"
 
 int main(int, char**) {

@@ -50,6 +50,28 @@ TEST(GLStart, PrintsEveryLineInOrderAndRefusesASecondStart) {
     EXPECT_TRUE(c2d2.closing);
 }
 
+TEST(GLStart, AWindowTurnsOffTheCompatibilityScalingUnlessTheUserChoseAValue) {
+    struct Case {
+        const char* preset;  // the value before the start, or null for none
+        const char* expected;
+    };
+    for (const Case& c : {Case{nullptr, "0"}, Case{"1", "1"}, Case{"0", "0"}}) {
+        if (c.preset != nullptr) {
+            setenv("SDL12COMPAT_OPENGL_SCALING", c.preset, 1);
+        } else {
+            unsetenv("SDL12COMPAT_OPENGL_SCALING");
+        }
+        StartGL();
+        const char* value = getenv("SDL12COMPAT_OPENGL_SCALING");
+        EXPECT_STREQ(c.expected, value) << "preset " << (c.preset != nullptr ? c.preset : "none");
+        tst::StdoutCapture capture;
+        capture.Start();
+        C2D2_Shutdown();
+        capture.Stop();
+    }
+    unsetenv("SDL12COMPAT_OPENGL_SCALING");
+}
+
 TEST(KeyPump, PressedLastsOnePumpHeldStaysAndUnknownKeysAreIgnored) {
     StartGL();
     C2D2_Button* keys = C2D2_GetKeys();

@@ -17,3 +17,7 @@ bash "$root/tests/web/run.sh" "$build"
 bash "$root/tools/sanitize.sh"
 bash "$root/tools/fuzz.sh" 25
 bash "$root/tools/valgrind.sh" "$build"
+# The Windows build: every dependency cross-built from the vendored tarballs, then the zip played under
+# Wine on a private X server (tests/wine/wine_game_test.sh compares its title with the desktop frame).
+bash "$root/tools/windows.sh"
+bash "$root/tests/wine/wine_game_test.sh" "$root" "$build"

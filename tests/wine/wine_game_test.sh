@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# Plays the Windows zip of tools/windows.sh under Wine on a private X server: unpacked into a temporary
+# folder with a fresh Wine prefix and started from its folder, corvane.exe must draw the title as the
+# desktop build does, log the start-up lines byte for byte with every asset loaded to stdout.txt, pass
+# level 1 with the solver's holds, save the count in files\highscore.bsc and end with status 0 from Sair;
+# its icon group must hold every size. Keys come from tests/wine/key_shim.c by frame number.
+# Run as: bash tests/wine/wine_game_test.sh SOURCE_DIR DESKTOP_BUILD_DIR (after bash tools/windows.sh)
+set -euo pipefail
+source_dir=$(cd "$1" && pwd)
+build_dir=$(cd "$2" && pwd)
+host=x86_64-w64-mingw32
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+zip="$source_dir/dist/corvane-$version-windows-x86_64.zip"
+[[ -f "$zip" ]] || { echo "FAIL: no $zip (bash tools/windows.sh makes it)"; exit 1; }
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+start=$SECONDS
+
+# The images compared are kept here, so that a failure can be looked at.
+results="$build_dir/wine-test"
+rm -rf "$results"
+mkdir -p "$results"
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+    if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2> /dev/null || true; fi
+    WINEPREFIX="$work/wineprefix" "$wineserver" -k 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# A private X server on a free display.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -noreset -nolisten tcp 5> "$work/display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.1
+done
+[[ -s "$work/display" ]] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
+export SDL_AUDIODRIVER=dummy
+
+# Key names of the script, as SDL 1.2's key numbers.
+KEY_ENTER=13 KEY_ESCAPE=27 KEY_SPACE=32 KEY_1=49 KEY_UP=273 KEY_LEFT=276
+# Writes a key script the way the desktop tests lay one out: a tap is seen by one pass, a hold of n
+# frames by exactly n passes, and each step starts on the frame after the last one ends.
+script_frame=1
+tap() {
+    echo "$script_frame down $1"
+    echo "$((script_frame + 1)) up $1"
+    script_frame=$((script_frame + 2))
+}
+hold() {
+    echo "$script_frame down $1"
+    echo "$((script_frame + $2)) up $1"
+    script_frame=$((script_frame + $2 + 1))
+}
+wait_frames() { script_frame=$((script_frame + $1)); }
+pause() { echo "$script_frame pause"; }
+
+# Waits until the game behind process $1 has paused at its first "pause" (the script file is $2), saves
+# its window as $3 and lets it go on.
+capture_paused_window() {
+    local pid="$1" paused="$2.paused" picture="$3" window
+    for _ in $(seq 1800); do
+        [[ -f "$paused" ]] && break
+        kill -0 "$pid" 2> /dev/null || return 1
+        sleep 0.1
+    done
+    [[ -f "$paused" ]] || return 1
+    window=$(xdotool search --onlyvisible --name '^Corvane$' | head -n 1)
+    [[ -n "$window" ]] && import -window "$window" "$picture"
+    rm -f "$paused"
+    [[ -f "$picture" ]]
+}
+
+# The title frame the Windows build must match: the composed one where the reference screens program
+# is built, otherwise the desktop build's own title, read back from its window the same way.
+reference="$results/title-expected.png"
+if [[ -x "$build_dir/tools/screens/corvane-screens" ]]; then
+    mkdir -p "$work/screens"
+    (cd "$source_dir" && "$build_dir/tools/screens/corvane-screens" "$work/screens" > /dev/null)
+    cp "$work/screens/title-1.png" "$reference"
+else
+    mkdir -p "$work/desktop"
+    cp -r "$source_dir/files" "$work/desktop/files"
+    rm -f "$work/desktop/files/highscore.bsc"
+    gcc -O2 -Wall -shared -fPIC -o "$work/key_shim.so" "$source_dir/tests/wine/key_shim.c" -ldl
+    script_frame=30
+    { pause; wait_frames 1; tap $KEY_UP; tap $KEY_ENTER; } > "$work/desktop/keys.txt"
+    (cd "$work/desktop" && CORVANE_KEY_SCRIPT="$work/desktop/keys.txt" LD_PRELOAD="$work/key_shim.so" \
+        exec "$build_dir/corvane" > desktop.log 2>&1) &
+    desktop_pid=$!
+    capture_paused_window $desktop_pid "$work/desktop/keys.txt" "$reference" ||
+        { echo "FAIL: the desktop build's title could not be read back"; exit 1; }
+    wait $desktop_pid || fail "the desktop build ended with status $? after Sair"
+fi
+
+# The zip unpacked, with the shim in front of SDL.dll.
+unzip -q "$zip" -d "$work"
+game="$work/corvane-$version-windows-x86_64"
+[[ -f "$game/corvane.exe" ]] || { echo "FAIL: the zip has no corvane-$version-windows-x86_64/corvane.exe"; exit 1; }
+# A count saved before, in a file with Windows line ends: the save must read it, keep it and replace
+# the file.
+printf '0\r\n0\r\n7\r\n0\r\n' > "$game/files/highscore.bsc"
+mv "$game/SDL.dll" "$game/SDL12.dll"
+{
+    echo "LIBRARY SDL.dll"
+    echo "EXPORTS"
+    "$host-objdump" -p "$game/SDL12.dll" | awk '/\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
+        on && /^[[:space:]]*\[/ { print $NF; next } on { on = 0 }' |
+        while read -r name; do
+            [[ "$name" == SDL_GL_SwapBuffers ]] && echo "    $name" || echo "    $name = SDL12.$name"
+        done
+} > "$work/shim.def"
+"$host-gcc" -O2 -Wall -shared -o "$game/SDL.dll" "$source_dir/tests/wine/key_shim.c" "$work/shim.def"
+
+# Title: the cursor on Jogar at frame 30; then Jogar, level 1 with the solver's holds (Up 80 frames,
+# Left 124, Space, 35 flight frames), and after the win's five seconds and a margin, Escape back to the
+# title, Up onto Sair and Enter.
+script_frame=30
+{
+    pause
+    wait_frames 1
+    tap $KEY_ENTER
+    wait_frames 8
+    tap $KEY_1
+    hold $KEY_UP 80
+    hold $KEY_LEFT 124
+    tap $KEY_SPACE
+    wait_frames 150
+    tap $KEY_ESCAPE
+    wait_frames 8
+    tap $KEY_UP
+    tap $KEY_ENTER
+} > "$game/keys.txt"
+
+# No .NET or HTML engine installers for the fresh prefix, and no debugger: a crash ends the run.
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+(cd "$game" && CORVANE_KEY_SCRIPT=keys.txt exec timeout 600 "$wine" corvane.exe > "$work/wine.log" 2>&1) &
+wine_pid=$!
+if capture_paused_window $wine_pid "$game/keys.txt" "$results/title-wine.png"; then
+    size=$(identify -format '%wx%h' "$results/title-wine.png")
+    if [[ "$size" != 800x640 ]]; then
+        fail "the window is $size, not 800x640"
+    else
+        # JPEG decoders may differ by a level or two; anything missing or misplaced differs by far more.
+        differing=$(compare -metric AE -fuzz 4% "$reference" "$results/title-wine.png" \
+            "$results/title-difference.png" 2>&1 || true)
+        if [[ "$differing" != 0 ]]; then
+            box=$(compare -fuzz 4% "$reference" "$results/title-wine.png" -compose Src -highlight-color white \
+                -lowlight-color black png:- 2> /dev/null | convert - -format '%@' info: 2> /dev/null || true)
+            fail "the title under Wine differs from the expected one in $differing pixels, within $box;" \
+                "see $results/title-wine.png, title-expected.png and title-difference.png"
+        fi
+    fi
+else
+    fail "corvane.exe never reached frame 30 of the title; its output: $(cat "$work/wine.log")"
+fi
+status=0
+wait $wine_pid || status=$?
+((status == 0)) || fail "corvane.exe ended with status $status after Sair (124: it was still running after 600 s)"
+
+# The log, Latin-1 with Windows line ends: the start-up lines up to the music, with one line per asset
+# only for the sounds (an image that fails to load would add its own line), then the lines of the quit.
+log="$game/stdout.txt"
+if [[ ! -f "$log" ]]; then
+    fail "no stdout.txt beside corvane.exe; the console had: $(cat "$work/wine.log")"
+else
+    cp "$log" "$results/stdout.txt"
+    # The maximum texture size is the driver's: any square one will do.
+    sed -n 7p "$log" | tr -d '\r' | LC_ALL=C grep -qE $'^O tamanho m\xe1ximo de textura suportado \xe9 de ([0-9]+)x\\1 pixels\\.$' ||
+        fail "line 7 of stdout.txt is not the maximum texture size line"
+    iconv -f UTF-8 -t ISO-8859-1 << EOF | LC_ALL=C sed 's/$/\r/' > "$work/start-expected.txt"
+Iniciando o modo de vídeo (OpenGL): 800x640x32bpp
+A aplicação requisitou um modo de vídeo em janela.
+A Dazid2DLite vai verificar a disponibilidade do modo de vídeo requisitado.
+O sistema indica que o modo é suportado. Tenta iniciar.
+A aplicação está utilizando double buffer como esperado.
+Modo de vídeo iniciado com sucesso!
+Iniciou a Dazid2D 2 com sucesso
+Carregou o efeito ./files/arrow-woosh_cut.wav.
+Carregou o efeito ./files/enter.wav.
+Carregou a música ./files/ZadoruViz.ogg.
+EOF
+    head -n 11 "$log" | LC_ALL=C sed 7d > "$work/start-actual.txt"
+    if ! cmp -s "$work/start-expected.txt" "$work/start-actual.txt"; then
+        fail "stdout.txt does not begin with the start-up lines; it begins:"
+        head -n 12 "$log" | iconv -f ISO-8859-1 -t UTF-8 | sed 's/^/    /'
+    fi
+    printf 'Apagando os spritesets e fontes do sistema.\r\nEncerrando a SDL.\r\nEncerrou a SDL+OpenGL' > "$work/end-expected.txt"
+    if ! cmp -s "$work/end-expected.txt" <(tail -c "$(stat -c %s "$work/end-expected.txt")" "$log"); then
+        fail "stdout.txt does not end with the quit lines; it ends:"
+        tail -n 4 "$log" | iconv -f ISO-8859-1 -t UTF-8 | sed 's/^/    /'
+    fi
+fi
+
+# Level 1 passed with one shot beside the count saved before.
+scores="$game/files/highscore.bsc"
+if [[ ! -f "$scores" ]]; then
+    fail "no files\\highscore.bsc beside corvane.exe"
+else
+    cp "$scores" "$results/highscore.bsc"
+    counts=$(tr -d '\r' < "$scores" | tr '\n' ' ')
+    [[ "$counts" == "1 0 7 0 " ]] ||
+        fail "files\\highscore.bsc holds '$counts', not level 1 passed with one shot beside level 3's 7"
+fi
+
+# The icon group as Windows reads it, and every size of it.
+if wrestool -x --type=14 --name=CORVANEICON -o "$work/group.ico" "$game/corvane.exe" 2> "$work/wrestool.log" &&
+    [[ -s "$work/group.ico" ]]; then
+    icons=$(icotool -l "$work/group.ico")
+    for size in 16 24 32 48 64 128 256; do
+        grep -q -- "--width=$size --height=$size --bit-depth=32" <<< "$icons" ||
+            fail "the icon group CORVANEICON has no ${size}x${size} icon of 32 bits"
+    done
+else
+    fail "wrestool found no icon group CORVANEICON in corvane.exe: $(cat "$work/wrestool.log")"
+fi
+
+if ((failures > 0)); then
+    echo "windows wine test: $failures failures ($((SECONDS - start)) s)"
+    exit 1
+fi
+echo "windows wine test passed in $((SECONDS - start)) s: title as expected, start-up and quit lines, level 1 in one shot saved, exit 0, 7 icon sizes"
