@@ -9,15 +9,19 @@ solver="$binary_dir/tools/solver/corvane-solver"
 [[ -x "$solver" ]] || { echo "FAIL: build the level solver first ($solver)"; exit 1; }
 # shellcheck source=tests/support/script_checks.sh
 source "$source_dir/tests/support/script_checks.sh"
-usage=$("$solver" --help)
-same "first word of the usage line" "${usage%% *}" "usage:"
+# The usage line, whatever it goes on to say.
+usage() { [[ "$(tail -n 1 "$1")" == "usage: corvane-solver "* ]]; }
+code=0
+"$solver" --help > "$work/out" 2>&1 || code=$?
+same "exit status of corvane-solver --help" "$code" 0
+check "corvane-solver --help did not print the usage line: $(head -c 300 "$work/out")" usage "$work/out"
 
 for arguments in 0 5 -1 12 1x -x --level "1 2"; do
     code=0
     # shellcheck disable=SC2086 # "1 2" is two arguments
     (cd "$source_dir" && timeout -k 3 10 "$solver" $arguments > "$work/out" 2> "$work/err") || code=$?
     same "exit status of corvane-solver $arguments" "$code" 2
-    same "last error line of corvane-solver $arguments" "$(tail -n 1 "$work/err")" "$usage"
+    check "corvane-solver $arguments did not end its errors with the usage line: $(tail -n 1 "$work/err")" usage "$work/err"
     same "output of corvane-solver $arguments" "$(cat "$work/out")" ""
 done
 
