@@ -55,12 +55,34 @@ session() {
         sleep 0.1
     done
     game=$(pgrep -P "$pid" -f 'libexec/corvane/corvane' || echo "$pid")
+    # A step of the test's own while the game runs, when one is named.
+    ((started == 0)) && [[ -n "${while_running:-}" ]] && "$while_running"
     kill -HUP "$pid" 2> /dev/null || true
     status=0
     { wait "$pid"; } 2> /dev/null || status=$?
     return "$started"
 }
 sessions=0
+# In level 1, raises the aim for a moment: the log must end with the last read-out, whose line the game
+# leaves open until it prints the next one.
+aim_in_level() {
+    local window try
+    window=$(timeout 20 xdotool search --sync --name '^Corvane$' | head -n 1) || { check "no game window" false; return; }
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    xdotool windowfocus "$window" 2> /dev/null || true
+    # Enter on the title's play entry, then the digit 1; keys sent before the title's first frame are
+    # lost, so again until the aim moves. Enter and 1 are harmless on the screens after them.
+    for ((try = 0; try < 15; try++)); do
+        xdotool key Return && sleep 0.3 && xdotool key 1 && sleep 0.5
+        xdotool keydown Up && sleep 0.3 && xdotool keyup Up && sleep 0.5
+        grep -aq 'angulo_alfa = ' "$log" && break
+    done
+    check "the log does not end with the aim's last read-out: $(tail -c 60 "$log" | od -An -c | tr -s ' ')" \
+        grep -aq 'angulo_alfa = [0-9]*\.[0-9][0-9]$' <(tail -c 40 "$log")
+    check "the log ends with a line break, not with the open read-out line" \
+        not test "$(tail -c 1 "$log" | od -An -tx1 | tr -d ' ')" = 0a
+}
 # Whether the game's process has ended.
 ended() { ! kill -0 "$game" 2> /dev/null; }
 
@@ -191,7 +213,8 @@ rm "$assets/novo.png"
 # in UTF-8; it keeps this run's and the last one's, at most a MiB of the last.
 player="$work/logged"
 log="$player/corvane/corvane.log"
-check "the game's start did not show in the log while it ran" session "$log" /dev/null XDG_DATA_HOME="$player" "$launcher"
+while_running=aim_in_level check "the game's start did not show in the log while it ran" \
+    session "$log" /dev/null XDG_DATA_HOME="$player" "$launcher"
 same "exit status after a hang-up" "$status" 129
 check "the game runs on after its launcher was hung up" ended
 check "the log does not hold the Latin-1 start line in UTF-8" \
