@@ -248,6 +248,23 @@ check "the game with its output in a pipe did not start" \
     session "$work/piped.txt" "$work/pipe" XDG_DATA_HOME="$player" "$launcher"
 wait
 unchanged "the log after redirected runs" "$(snapshot "$player/corvane")" "$logged"
+# SIGINT reaches the game as it reached the launcher: ignored when the launcher's caller ignored it (as
+# for this script's background jobs), else with its default action, which a background child of the
+# launcher would lose.
+interrupt_ignored() {
+    local mask
+    mask=$(sed -n 's/^SigIgn:[[:space:]]*//p' "/proc/$game/status")
+    interrupt=$(((0x$mask & 2) ? 1 : 0))
+}
+for case in "ignored|1" "default|0"; do
+    IFS='|' read -r given expected <<< "$case"
+    runner=()
+    [[ "$given" == default ]] && runner=(env --default-signal=INT)
+    interrupt=none
+    while_running=interrupt_ignored check "the game with SIGINT $given did not start" \
+        session "$work/out" "$work/out" XDG_DATA_HOME="$player" "${runner[@]}" "$launcher"
+    same "the game's SIGINT ignored, when its launcher's was $given" "$interrupt" "$expected"
+done
 # A failed start ends the launcher as it ends the game, with the game's failure line.
 code=0
 env -u DISPLAY SDL_VIDEODRIVER=none "$prefix/libexec/corvane/corvane" > /dev/null 2>&1 || code=$?
