@@ -178,12 +178,16 @@ ln -s "$keep/lost.png" "$files/extra.png"
 ln -s "$assets/velho.png" "$files/velho.png"
 ln -s "$prefix/share/corvane/files/alvo.png" "$files/alvo.png" # made by the launcher of the earlier layout
 ln -s "$assets/bloco.jpg" "$files/bloco.jpg"
+ln -s "$work/removed/share/games/corvane/files/splash.jpg" "$files/splash.jpg" # into an install since removed
 check "the game beside the player's links did not start" session "$work/out" "$work/out" XDG_DATA_HOME="$player" "$launcher"
 for entry in "highscore.bsc $keep/counts" "fundo.jpg $keep/mine.jpg" "extra.png $keep/lost.png" \
-    "alvo.png $assets/alvo.png" "bloco.jpg $assets/bloco.jpg" "pedra.jpg $assets/pedra.jpg"; do
+    "alvo.png $assets/alvo.png" "bloco.jpg $assets/bloco.jpg" "pedra.jpg $assets/pedra.jpg" \
+    "splash.jpg $work/removed/share/games/corvane/files/splash.jpg"; do
     same "the link ${entry%% *}" "$(readlink "$files/${entry%% *}" || echo none)" "${entry#* }"
 done
 check "the launcher's link to a dropped asset is still there" not test -L "$files/velho.png"
+same "the line naming the dead link that hides an asset" "$(grep -o 'to use the asset):.*' "$work/out")" \
+    "to use the asset): splash.jpg"
 same "the counts behind the linked high-score file" "$(tr '\n' ' ' < "$keep/counts")" "1 2 0 0 "
 
 # --- A read-only game folder still starts the game, with one line saying that saves are lost. An asset
