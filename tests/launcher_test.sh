@@ -122,13 +122,15 @@ for order in user-first system-first; do
         "$(cd "$source_dir/files" && find . -type f ! -name highscore.bsc | sort && sha256sum -- * | grep -v ' highscore.bsc$' | sort)"
     check "$order: the player's folder is not ~/.local/share/corvane" test -d "$home/.local/share/corvane/files"
 done
-# A player's folder set to be the install's own assets folder is refused, and the install stays as it was.
-before=$(snapshot "$prefix")
+# A player's folder set to be the install's own assets folder is refused, and the install (one of its
+# own, so that no other check sees what a fault leaves there) stays as it was.
+install_to --prefix "$work/collide"
+before=$(snapshot "$work/collide")
 code=0
-XDG_DATA_HOME="$prefix/share/games" timeout -k 3 10 "$launcher" > /dev/null 2> "$work/err" || code=$?
+XDG_DATA_HOME="$work/collide/share/games" timeout -k 3 10 "$work/collide/bin/corvane" > /dev/null 2> "$work/err" || code=$?
 same "exit status with the game folder in the install" "$code" 1
 check "no message naming the installed assets folder" grep -q 'installed assets folder' "$work/err"
-unchanged "the install after a game folder in it" "$(snapshot "$prefix")" "$before"
+unchanged "the install after a game folder in it" "$(snapshot "$work/collide")" "$before"
 
 # --- A symbolic link in place of the game folder or its files/ is refused; one in place of the log is
 # not written through, and the game starts. What the links name stays as it was.
