@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libgl-dev)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri libbenchmark-dev libvorbis-dev
-        xdotool desktop-file-utils appstream binutils-mingw-w64-x86-64
+        xdotool procps desktop-file-utils appstream binutils-mingw-w64-x86-64
         clang libclang-rt-14-dev valgrind)
 elif [[ "${1:-}" == "--web" || "${1:-}" == "--web-test" ]]; then
     # The browser build (tools/web.sh): emscripten and iconv, and node for the page's server; its test
