@@ -11,6 +11,9 @@ elif [[ "${1:-}" == "--assets" ]]; then
     # The asset maker of tools/assets/ and the icon maker of packaging/ (not needed to build or play the game).
     packages+=(libcairo2-dev librsvg2-dev libfreetype-dev libpng-dev libjpeg-dev libvorbis-dev fonts-dejavu-core
         librsvg2-bin imagemagick)
+elif [[ "${1:-}" == "--deb" ]]; then
+    # Debian's packaging tools, for tools/deb.sh; the package's build dependencies are the packages above.
+    packages+=(git debhelper dpkg-dev fakeroot lintian)
 fi
 
 missing=()
