@@ -37,30 +37,36 @@ if(WIN32)
     return()
 endif()
 
-# The game proper is not on the PATH: the launcher bin/corvane starts it from the player's own folder.
-set(CORVANE_GAME_DIR ${CMAKE_INSTALL_LIBEXECDIR}/corvane)
-set(CORVANE_ASSETS_DIR ${CMAKE_INSTALL_DATADIR}/corvane/files)
+# Where the launcher, the game and the read-only assets folder (holding files/) go, relative to the
+# prefix. The assets sit under share/games/ so that no prefix, ~/.local included, puts them in the
+# player's own folder $XDG_DATA_HOME/corvane. The game proper is not on the PATH: the launcher starts it
+# from the player's folder.
+set(CORVANE_INSTALL_BINDIR bin CACHE STRING "Folder of the launcher corvane, relative to the prefix")
+set(CORVANE_INSTALL_LIBEXECDIR libexec/corvane CACHE STRING "Folder of the game binary, relative to the prefix")
+set(CORVANE_INSTALL_DATADIR share/games/corvane CACHE STRING
+    "Folder of the read-only assets (it holds files/), relative to the prefix")
+set(CORVANE_ASSETS_DIR ${CORVANE_INSTALL_DATADIR}/files)
 
 # The launcher finds the game and the assets relative to its own folder, so that a staged (DESTDIR)
 # or moved tree works; a folder set as an absolute path is named as it is.
 function(corvane_path_from_bindir out target)
     if(IS_ABSOLUTE "${target}")
         set(${out} "${target}" PARENT_SCOPE)
-    elseif(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+    elseif(IS_ABSOLUTE "${CORVANE_INSTALL_BINDIR}")
         set(${out} "${CMAKE_INSTALL_PREFIX}/${target}" PARENT_SCOPE)
     else()
-        file(RELATIVE_PATH relative /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${target})
+        file(RELATIVE_PATH relative /prefix/${CORVANE_INSTALL_BINDIR} /prefix/${target})
         set(${out} "${relative}" PARENT_SCOPE)
     endif()
 endfunction()
-corvane_path_from_bindir(CORVANE_LAUNCHER_BINARY ${CORVANE_GAME_DIR}/corvane)
+corvane_path_from_bindir(CORVANE_LAUNCHER_BINARY ${CORVANE_INSTALL_LIBEXECDIR}/corvane)
 corvane_path_from_bindir(CORVANE_LAUNCHER_ASSETS ${CORVANE_ASSETS_DIR})
 configure_file(${CORVANE_PACKAGING}/corvane.sh.in ${PROJECT_BINARY_DIR}/packaging/corvane @ONLY)
 configure_file(${CORVANE_PACKAGING}/${CORVANE_APP_ID}.metainfo.xml.in
     ${PROJECT_BINARY_DIR}/packaging/${CORVANE_APP_ID}.metainfo.xml @ONLY)
 
-install(TARGETS corvane RUNTIME DESTINATION ${CORVANE_GAME_DIR})
-install(PROGRAMS ${PROJECT_BINARY_DIR}/packaging/corvane DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS corvane RUNTIME DESTINATION ${CORVANE_INSTALL_LIBEXECDIR})
+install(PROGRAMS ${PROJECT_BINARY_DIR}/packaging/corvane DESTINATION ${CORVANE_INSTALL_BINDIR})
 # A high-score file left in the checkout by playing there is the developer's, not the players'.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/files/ DESTINATION ${CORVANE_ASSETS_DIR} PATTERN highscore.bsc EXCLUDE)
 install(FILES ${CORVANE_PACKAGING}/${CORVANE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -158,10 +158,10 @@ install_to --prefix "$prefix"
 cp "$manifest" "$work/manifest.prefix"
 # The aim that passes level 1 with one shot, as the game's own read-outs show it; the search takes a
 # while, so it runs from the installed assets while the checks below go on.
-(cd "$prefix/share/corvane" && "$solver" 1 > "$work/solution" 2>&1) &
+(cd "$prefix/share/games/corvane" && "$solver" 1 > "$work/solution" 2>&1) &
 solver_job=$!
 id=org.corvane.Corvane
-data="$prefix/share/corvane/files"
+data="$prefix/share/games/corvane/files"
 
 # Layout: the launcher on the PATH, the game beside it, every asset of the checkout but a high-score file.
 check "no launcher installed" test -x "$prefix/bin/corvane"
