@@ -1,24 +1,42 @@
-# Uninstall support, run as a script: with STEP=record at the start of an install, it notes the folders
-# that the install is about to create; with STEP=remove (the uninstall target) it removes every file of the
-# last install's manifest, then those folders where they are empty.
+# Uninstall support, run as a script: with STEP=record at the start of an install, it notes the install's
+# DESTDIR and the folders that the install is about to create; with STEP=remove (the uninstall target) it
+# removes every file of the last install's manifest, then those folders where they are empty.
 #
 # The folders an install creates are known only before it runs, so the record step reads the
 # destinations from the install script that runs it (SCRIPT), and notes each one and each parent
 # folder that does not exist yet. The record (RECORD) keeps the folders of earlier installs that still
-# exist, so that a reinstall over an install does not forget them.
+# exist, so that a reinstall over an install does not forget them. The manifest names the files without
+# the DESTDIR of a staged install, so the record's first line keeps it: without it, the uninstall of a
+# staged install would remove the files of the same names outside the staging folder.
 cmake_minimum_required(VERSION 3.16)
 
-# Reads the folder record into the list named by out; a missing record is an empty list.
-function(corvane_read_record out)
+# Reads the record's folders into the list named by folders_out and its DESTDIR into destdir_out; a
+# missing record has neither.
+function(corvane_read_record folders_out destdir_out)
     set(folders "")
+    set(destdir "")
     if(EXISTS "${RECORD}")
         file(STRINGS "${RECORD}" folders)
     endif()
-    set(${out} "${folders}" PARENT_SCOPE)
+    if(folders)
+        list(GET folders 0 first)
+        if(first MATCHES "^destdir=(.*)$")
+            set(destdir "${CMAKE_MATCH_1}")
+            list(REMOVE_AT folders 0)
+        endif()
+    endif()
+    set(${folders_out} "${folders}" PARENT_SCOPE)
+    set(${destdir_out} "${destdir}" PARENT_SCOPE)
+endfunction()
+
+# Writes the record: the DESTDIR line, then one folder a line.
+function(corvane_write_record destdir folders)
+    string(REPLACE ";" "\n" text "${folders}")
+    file(WRITE "${RECORD}" "destdir=${destdir}\n${text}\n")
 endfunction()
 
 if(STEP STREQUAL "record")
-    corvane_read_record(previous)
+    corvane_read_record(previous previous_destdir)
     set(folders "")
     foreach(folder IN LISTS previous)
         if(IS_DIRECTORY "${folder}")
@@ -46,8 +64,7 @@ if(STEP STREQUAL "record")
         endwhile()
     endforeach()
     list(REMOVE_DUPLICATES folders)
-    string(REPLACE ";" "\n" text "${folders}")
-    file(WRITE "${RECORD}" "${text}\n")
+    corvane_write_record("$ENV{DESTDIR}" "${folders}")
     return()
 endif()
 
@@ -58,8 +75,10 @@ if(NOT EXISTS "${MANIFEST}")
     message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} does not exist (run cmake --install first)")
 endif()
 file(STRINGS "${MANIFEST}" files)
+corvane_read_record(folders destdir)
 set(removed 0)
-foreach(path IN LISTS files)
+foreach(listed_path IN LISTS files)
+    set(path "${destdir}${listed_path}")
     if(EXISTS "${path}" OR IS_SYMLINK "${path}")
         if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
             message(WARNING "Left alone: ${path} is a folder now, not the file that was installed")
@@ -73,10 +92,13 @@ foreach(path IN LISTS files)
     endif()
 endforeach()
 list(LENGTH files listed)
-message(STATUS "Removed ${removed} of the ${listed} files that ${MANIFEST} lists")
+if(destdir)
+    message(STATUS "Removed ${removed} of the ${listed} files that ${MANIFEST} lists, under ${destdir}")
+else()
+    message(STATUS "Removed ${removed} of the ${listed} files that ${MANIFEST} lists")
+endif()
 
 # The deepest folders first, so that a parent is empty by the time it comes.
-corvane_read_record(folders)
 list(SORT folders)
 list(REVERSE folders)
 set(kept "")
@@ -95,8 +117,7 @@ foreach(folder IN LISTS folders)
 endforeach()
 if(kept)
     list(REVERSE kept)
-    string(REPLACE ";" "\n" text "${kept}")
-    file(WRITE "${RECORD}" "${text}\n")
+    corvane_write_record("${destdir}" "${kept}")
 else()
     file(REMOVE "${RECORD}")
 endif()

@@ -8,11 +8,12 @@
 set -euo pipefail
 
 # ---------------------------------------------------------------------------------------------------
-# One game session, on its own X server: bash deb_test.sh --session SHIM WORK
+# One game session, on its own X server: bash deb_test.sh --session SHIM WORK KEEP
+# (KEEP: where the title's images are kept when they differ).
 # The keys are pressed through the frame_keys shim, preloaded into the installed game: each hold lasts an
 # exact number of presented frames, so the holds the level solver found for level 1 pass it.
 if [[ "${1:-}" == "--session" ]]; then
-    shim=$2 work=$3
+    shim=$2 work=$3 keep=$4
     home="$work/home"
     commands="$work/keys" status="$work/keys.status"
     : > "$commands"
@@ -55,11 +56,15 @@ if [[ "${1:-}" == "--session" ]]; then
     run shot "$work/title.ppm"
     assets=/usr/share/games/corvane/files
     convert "$assets/splash.jpg" "$assets/splashMenu.png" -geometry +300+187 -composite "$work/title-expected.png"
-    differing=$(compare -metric AE -fuzz 2% "$work/title-expected.png" "$work/title.ppm" "$work/title-diff.png" 2>&1 || true)
+    differing=$(compare -metric AE -fuzz 2% -highlight-color white -lowlight-color black \
+        "$work/title-expected.png" "$work/title.ppm" "$work/title-diff.png" 2>&1 || true)
     if [[ ! "$differing" =~ ^[0-9]+$ ]] || ((differing > 800)); then
-        region=$(convert "$work/title-diff.png" -fill black +opaque "rgb(241,0,30)" -trim -format '%wx%h%O' info: 2> /dev/null || true)
-        fail "the title frame differs from splash.jpg with splashMenu.png at (300,187) in $differing pixels (region $region); both images are kept in $work"
+        region=$(convert "$work/title-diff.png" -trim -format '%wx%h%O' info: 2> /dev/null || true)
+        mkdir -p "$keep"
+        cp "$work/title-expected.png" "$work/title.ppm" "$work/title-diff.png" "$keep/" 2> /dev/null || true
+        fail "the title frame differs from splash.jpg with splashMenu.png at (300,187) in $differing pixels, within $region; expected, came and their difference are kept in $keep"
     fi
+    echo "title frame: $differing of 800x640 pixels differ by more than 2% from the composed title"
     # The window's class is what the menu entry's StartupWMClass names.
     xdotool search --classname '^corvane$' > /dev/null || fail "no window of class corvane"
 
@@ -123,7 +128,7 @@ cleanup() {
     local pulled
     pulled=$(comm -13 <(echo "$packages_before") <(installed))
     if [[ -n "$pulled" ]]; then
-        echo "Purging what the test pulled in: $(echo $pulled)"
+        echo "Purging what the test pulled in: ${pulled//$'\n'/ }"
         # shellcheck disable=SC2086 # one package name a word
         "${apt[@]}" purge $pulled > /dev/null || echo "FAIL: cannot purge $pulled"
     fi
@@ -163,7 +168,7 @@ dpkg -c "$deb"
 # The package's folders that are not on the machine yet: the purge must take them away again.
 new_folders=$(dpkg -c "$deb" | awk '$1 ~ /^d/ { sub("^\\./", "/", $6); print $6 }' | while read -r folder; do
     [[ -e "$folder" ]] || echo "$folder"
-done)
+done || true)
 
 "${apt[@]}" install "$deb" > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; echo "FAIL: apt cannot install $deb"; exit 1; }
 
@@ -183,7 +188,8 @@ check "man cannot show the manual page" bash -c 'man -P cat corvane 2> /dev/null
 
 # Play it, as a player with a fresh home would.
 chmod 755 "$shim" 2> /dev/null || true
-xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$source_dir/tests/deb_test.sh" --session "$shim" "$work" ||
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$source_dir/tests/deb_test.sh" --session "$shim" "$work" \
+    "$binary_dir/deb_test-images" ||
     failures=$((failures + 1))
 same "the player's counts after passing level 1" "$(tr '\n' ' ' < "$work/home/.local/share/corvane/files/highscore.bsc" 2> /dev/null)" "1 0 0 0 "
 
@@ -191,10 +197,17 @@ same "the player's counts after passing level 1" "$(tr '\n' ' ' < "$work/home/.l
 installed_files=$(dpkg -L corvane)
 "${apt[@]}" purge corvane > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; echo "FAIL: apt cannot purge corvane"; exit 1; }
 same "the package's state after the purge" "$(dpkg-query -W -f='${db:Status-Status}' corvane 2> /dev/null || echo not-installed)" not-installed
-left=$(while read -r path; do [[ -n "$path" && ! -d "$path" && (-e "$path" || -L "$path") ]] && echo "$path"; done <<< "$installed_files")
-same "files left after the purge" "$left" ""
-left=$(while read -r folder; do [[ -n "$folder" && -e "$folder" ]] && echo "$folder"; done <<< "$new_folders")
-same "folders left after the purge" "$left" ""
+# The paths of standard input that are still there, folders only with "folders".
+remaining() {
+    local path
+    while read -r path; do
+        [[ -n "$path" && (-e "$path" || -L "$path") ]] || continue
+        [[ "$1" == folders || ! -d "$path" ]] && echo "$path"
+    done
+    return 0
+}
+same "files left after the purge" "$(remaining files <<< "$installed_files")" ""
+same "folders left after the purge" "$(remaining folders <<< "$new_folders")" ""
 
 if ((failures > 0)); then
     echo "$failures check(s) failed"

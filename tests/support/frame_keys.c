@@ -141,7 +141,8 @@ static void WriteShot(void) {
     pixelStore(GL_PACK_ALIGNMENT, 1);
     readPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
     fprintf(out, "P6\n%d %d\n255\n", width, height);
-    for (int row = height - 1; row >= 0; row--) fwrite(pixels + (size_t)row * (size_t)width * 3, 3, (size_t)width, out);
+    for (int row = height - 1; row >= 0; row--)
+        fwrite(pixels + (size_t)row * (size_t)width * 3, 3, (size_t)width, out);
     fclose(out);
     free(pixels);
     rename(temporary, keys.shotPath);
