@@ -172,19 +172,25 @@ done || true)
 
 "${apt[@]}" install "$deb" > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; echo "FAIL: apt cannot install $deb"; exit 1; }
 
-# Debian's games layout, a stripped binary and its symbols in the -dbgsym package.
-game=/usr/lib/games/corvane/corvane
-for path in /usr/games/corvane "$game" /usr/share/games/corvane/files/fundo.jpg \
+# Debian's games layout in the package, a stripped binary and its symbols in the -dbgsym package.
+contents=$(dpkg -c "$deb" | awk '{ print $6 }')
+for path in /usr/games/corvane /usr/lib/games/corvane/corvane /usr/share/games/corvane/files/fundo.jpg \
     /usr/share/applications/org.corvane.Corvane.desktop /usr/share/metainfo/org.corvane.Corvane.metainfo.xml \
     /usr/share/icons/hicolor/256x256/apps/org.corvane.Corvane.png /usr/share/man/man6/corvane.6.gz \
     /usr/share/doc/corvane/copyright /usr/share/doc/corvane/README.md.gz; do
-    check "$path is not installed" test -f "$path"
+    check "the package has no $path" grep -qx "\.$path" <<< "$contents"
 done
-check "the game binary still has its symbol table" test -z "$(readelf -S "$game" | grep -E '\.symtab|\.debug_info')"
+game=/usr/lib/games/corvane/corvane
+check "the installed game binary still has its symbol table" test -z "$(readelf -S "$game" | grep -E '\.symtab|\.debug_info')"
 build_id=$(readelf -n "$game" | awk '/Build ID/ { print $3 }')
 same "the -dbgsym package's symbols" "$(dpkg -c "$work/dist/corvane-dbgsym_${version}_$arch.deb" | grep -o '\.build-id/.*\.debug')" \
     ".build-id/${build_id:0:2}/${build_id:2}.debug"
-check "man cannot show the manual page" bash -c 'man -P cat corvane 2> /dev/null | grep -q highscore.bsc'
+# A machine whose dpkg leaves out manual pages (path-exclude), or without man, cannot show it.
+if command -v man > /dev/null && [[ -f /usr/share/man/man6/corvane.6.gz ]]; then
+    check "man corvane does not show the manual page" bash -c 'man -P cat corvane 2> /dev/null | grep -q highscore.bsc'
+else
+    echo "note: man corvane not tried: no man, or dpkg left the manual page out"
+fi
 
 # Play it, as a player with a fresh home would.
 chmod 755 "$shim" 2> /dev/null || true

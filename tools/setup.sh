@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs (and, with --tests, what the tests need); idempotent.
+# Installs the Debian packages the game needs (with --tests, what the tests need too; with --deb, the
+# packaging tools); idempotent.
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libgl-dev)
+# Debian's packaging tools, for tools/deb.sh; the package's build dependencies are the packages above.
+deb_tools=(git debhelper dpkg-dev fakeroot lintian)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri libbenchmark-dev libvorbis-dev
         xdotool desktop-file-utils appstream binutils-mingw-w64-x86-64
-        clang libclang-rt-14-dev valgrind)
+        clang libclang-rt-14-dev valgrind imagemagick "${deb_tools[@]}")
 elif [[ "${1:-}" == "--assets" ]]; then
     # The asset maker of tools/assets/ and the icon maker of packaging/ (not needed to build or play the game).
     packages+=(libcairo2-dev librsvg2-dev libfreetype-dev libpng-dev libjpeg-dev libvorbis-dev fonts-dejavu-core
         librsvg2-bin imagemagick)
 elif [[ "${1:-}" == "--deb" ]]; then
-    # Debian's packaging tools, for tools/deb.sh; the package's build dependencies are the packages above.
-    packages+=(git debhelper dpkg-dev fakeroot lintian)
+    packages+=("${deb_tools[@]}")
 fi
 
 missing=()
