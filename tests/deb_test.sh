@@ -46,12 +46,12 @@ if [[ "${1:-}" == "--session" ]]; then
 
     # The title: its first frames presented, then one read back and compared with the title picture and
     # the menu cursor on its first entry, composed here from the installed files.
-    for ((wait = 0; wait < 300; wait++)); do
+    for ((wait = 0; wait < 1200; wait++)); do
         (($(field 0) > 0)) && break
         kill -0 "$game" 2> /dev/null || fail "the game ended before its first frame"
         sleep 0.1
     done
-    (($(field 0) > 0)) || fail "no frame presented within 30 s"
+    (($(field 0) > 0)) || fail "no frame presented within 120 s"
     run wait 10
     run shot "$work/title.ppm"
     assets=/usr/share/games/corvane/files

@@ -9,7 +9,7 @@ deb_tools=(git debhelper dpkg-dev fakeroot lintian)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri libbenchmark-dev libvorbis-dev
         xdotool desktop-file-utils appstream binutils-mingw-w64-x86-64
-        clang libclang-rt-14-dev valgrind imagemagick "${deb_tools[@]}")
+        clang libclang-rt-14-dev valgrind imagemagick man-db "${deb_tools[@]}")
 elif [[ "${1:-}" == "--assets" ]]; then
     # The asset maker of tools/assets/ and the icon maker of packaging/ (not needed to build or play the game).
     packages+=(libcairo2-dev librsvg2-dev libfreetype-dev libpng-dev libjpeg-dev libvorbis-dev fonts-dejavu-core
