@@ -61,6 +61,8 @@ function(corvane_path_from_bindir out target)
 endfunction()
 corvane_path_from_bindir(CORVANE_LAUNCHER_BINARY ${CORVANE_INSTALL_LIBEXECDIR}/corvane)
 corvane_path_from_bindir(CORVANE_LAUNCHER_ASSETS ${CORVANE_ASSETS_DIR})
+# Where the assets lay before, which the links in players' folders made then still name.
+corvane_path_from_bindir(CORVANE_LAUNCHER_EARLIER_ASSETS ${CMAKE_INSTALL_DATADIR}/corvane/files)
 configure_file(${CORVANE_PACKAGING}/corvane.sh.in ${PROJECT_BINARY_DIR}/packaging/corvane @ONLY)
 configure_file(${CORVANE_PACKAGING}/${CORVANE_APP_ID}.metainfo.xml.in
     ${PROJECT_BINARY_DIR}/packaging/${CORVANE_APP_ID}.metainfo.xml @ONLY)

@@ -24,8 +24,9 @@ if [[ "${1:-}" == "--session" ]]; then
     folder="$xdg/corvane"
     log="$folder/corvane.log"
     best="$folder/files/highscore.bsc"
-    # The game's log goes to the game folder (stdout is no terminal); unbuffered, so it is read as it comes.
-    XDG_DATA_HOME="$xdg" SDL_AUDIODRIVER=dummy stdbuf -o0 "$prefix/bin/corvane" < /dev/null > /dev/null 2>&1 &
+    # The game's log goes to the game folder (stdout is no terminal), where the launcher passes each
+    # read-out on as it is printed: the gauges are steered by reading it back.
+    XDG_DATA_HOME="$xdg" SDL_AUDIODRIVER=dummy "$prefix/bin/corvane" < /dev/null > /dev/null 2>&1 &
     game=$!
     trap 'kill "$game" 2> /dev/null || true' EXIT
 
@@ -121,44 +122,21 @@ fi
 source_dir=$(cd "$1" && pwd)
 binary_dir=$(cd "$2" && pwd)
 self="$source_dir/tests/install_test.sh"
-for tool in xdotool xvfb-run desktop-file-validate appstreamcli stdbuf; do
+for tool in xdotool xvfb-run desktop-file-validate appstreamcli; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing (bash tools/setup.sh --tests)"; exit 1; }
 done
 solver="$binary_dir/tools/solver/corvane-solver"
 [[ -x "$solver" ]] || { echo "FAIL: build the level solver first ($solver)"; exit 1; }
 
-work=$(mktemp -d)
+# shellcheck source=tests/support/script_checks.sh
+source "$source_dir/tests/support/script_checks.sh"
 prefix="$work/prefix"
-manifest="$binary_dir/install_manifest.txt"
-# Installing writes the build folder's install manifest: keep the one of a real install made before.
-[[ -f "$manifest" ]] && cp "$manifest" "$work/manifest.saved"
-cleanup() {
-    if [[ -f "$work/manifest.saved" ]]; then cp "$work/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
-    chmod -R u+w "$work" 2> /dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-# Runs a command; if it fails, reports the message and counts the failure.
-check() {
-    local message=$1
-    shift
-    "$@" || { echo "FAIL: $message"; failures=$((failures + 1)); }
-}
-# Compares a text with what was expected, and shows both when they differ.
-same() {
-    [[ "$2" == "$3" ]] && return 0
-    printf 'FAIL: %s\n  expected: %s\n  came:     %s\n' "$1" "${3//$'\n'/ }" "${2//$'\n'/ }"
-    failures=$((failures + 1))
-}
-not() { ! "$@"; }
-install_to() { cmake --install "$binary_dir" "$@" > "$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }; }
 
 install_to --prefix "$prefix"
 cp "$manifest" "$work/manifest.prefix"
 # The aim that passes level 1 with one shot, as the game's own read-outs show it; the search takes a
 # while, so it runs from the installed assets while the checks below go on.
-(cd "$prefix/share/games/corvane" && "$solver" 1 > "$work/solution" 2>&1) &
+(cd "$prefix/share/games/corvane" && "$solver" 1 > "$work/solution" 2> "$work/solver.err") &
 solver_job=$!
 id=org.corvane.Corvane
 data="$prefix/share/games/corvane/files"
@@ -187,15 +165,13 @@ same "top of the staging folder" "$(ls -A "$work/stage")" usr
 check "the launcher names an absolute folder, which a staged or moved tree would not have" \
     not grep -q "$binary_dir\|/usr/local" "$work/stage/usr/local/bin/corvane"
 
-wait "$solver_job" || { echo "FAIL: the level solver failed: $(cat "$work/solution")"; exit 1; }
+wait "$solver_job" || { echo "FAIL: the level solver failed: $(cat "$work/solution" "$work/solver.err")"; exit 1; }
 solution=$(cat "$work/solution")
 [[ "$solution" =~ angle\ (-?)([0-9]+)\.([0-9]+),\ force\ ([0-9]+)\.([0-9]+) ]] || { echo "FAIL: solver said: $solution"; exit 1; }
 target_angle=$((10#${BASH_REMATCH[2]}${BASH_REMATCH[3]}))
 [[ -n "${BASH_REMATCH[1]}" ]] && target_angle=$((-target_angle))
 target_force=$((10#${BASH_REMATCH[4]}${BASH_REMATCH[5]}))
 
-# Every file of the install with its kind, mode, size, time and content, to prove nothing changed.
-snapshot() { (cd "$prefix" && find . -printf '%p %y %m %s %T@ %l\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 # Sessions see the install read-only: in a private mount namespace when root may make one, else by modes.
 mount_mode=modes
 # shellcheck disable=SC2016 # the inner shell expands $0, the prefix
@@ -208,10 +184,10 @@ session() {
     [[ "$mount_mode" == mount ]] && runner=(unshare -m)
     chmod -R a-w "$prefix"
     local before
-    before=$(snapshot)
+    before=$(snapshot "$prefix")
     xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "${runner[@]}" bash "$self" --session "$mount_mode" "$prefix" "$@" ||
         failures=$((failures + 1))
-    same "the install after a session" "$(snapshot)" "$before"
+    same "the install after a session" "$(snapshot "$prefix")" "$before"
     chmod -R u+w "$prefix"
 }
 counts() { tr '\n' ' ' 2> /dev/null < "$1"; }
@@ -246,8 +222,4 @@ xargs -d '\n' rm -f < "$work/manifest.prefix"
 rm -f "$data/novo.png"
 same "files left after uninstalling" "$(find "$prefix" -not -type d)" ""
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "install test passed (sessions with the install read-only by $mount_mode)"
+finish "install test passed (sessions with the install read-only by $mount_mode)"

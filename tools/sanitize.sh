@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-asan}"
 jobs="${CORVANE_JOBS:-$(nproc)}"
 
-cmake -S "$root" -B "$build" -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF > /dev/null
+cmake -S "$root" -B "$build" -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON -DCORVANE_BENCH=OFF > /dev/null
 cmake --build "$build" -j"$jobs"
 
 # Leaks are checked at exit; a report of undefined behaviour stops the test with its stack.
@@ -25,4 +25,4 @@ driver="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)"
 # code that the sanitizers look into, and the install test times its keys in real seconds; they run in
 # the ordinary build only.
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "${preload[@]}" \
-    ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '^[^.]*$'
+    ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" -E '^[^.]*$'

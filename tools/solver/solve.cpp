@@ -66,7 +66,7 @@ bool ShotPasses(int level, const ShotHolds& holds, int* flightFrames) {
     return Fly(layout, bodies, AimAfter(Aim(), holds), flightFrames);
 }
 
-Solution SolveLevel(int level) {
+Solution SolveLevel(int level, SolveProgress progress) {
     const LevelLayout& layout = GetLevelLayout(level);
     std::vector<std::unique_ptr<SpriteBody>> bodies = BuildLevelBodies(layout);
     const int angles = 2 * MAX_ANGLE_FRAMES + 1;
@@ -98,6 +98,7 @@ Solution SolveLevel(int level) {
             passes[size_t(a) * forces + f] = Fly(layout, bodies, aim, &flight);
             frames[size_t(a) * forces + f] = flight;
         }
+        if (progress) progress(level, a + 1, angles);
     }
 
     Solution best;

@@ -30,7 +30,11 @@ void SolverStop();
 // flightFrames receives the flight frames it took.
 bool ShotPasses(int level, const ShotHolds& holds, int* flightFrames = nullptr);
 
-// The fewest-shot way through a level, preferring the most forgiving and then the shortest holds.
-Solution SolveLevel(int level);
+// Told, during a search, how many of its angle holds have been tried so far, out of how many.
+using SolveProgress = void (*)(int level, int anglesTried, int angles);
+
+// The fewest-shot way through a level, preferring the most forgiving and then the shortest holds;
+// progress, when given, is told after each angle hold.
+Solution SolveLevel(int level, SolveProgress progress = nullptr);
 
 #endif

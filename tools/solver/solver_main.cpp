@@ -2,10 +2,36 @@
 // files/.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "solve.h"
 
+static const char USAGE[] = "usage: corvane-solver [LEVEL]   (LEVEL 1 to 4; all four when left out)\n";
+
+// Prints on stderr how far the search of a level has come, at every tenth of its angle holds.
+static void ReportProgress(int level, int anglesTried, int angles) {
+    int tenths = anglesTried * 10 / angles;
+    if (tenths != (anglesTried - 1) * 10 / angles || anglesTried == 1)
+        fprintf(stderr, "corvane-solver: level %d: %d%% of the aims tried\n", level, tenths * 10);
+}
+
 int main(int argc, char** argv) {
+    // One optional argument, a level number from 1 to 4, before anything is loaded.
+    int first = 1, last = 4;
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        fputs(USAGE, stdout);
+        return 0;
+    }
+    if (argc == 2 && strlen(argv[1]) == 1 && argv[1][0] >= '1' && argv[1][0] <= '4') {
+        first = last = argv[1][0] - '0';
+    } else if (argc > 2) {
+        fprintf(stderr, "corvane-solver: one level at most\n%s", USAGE);
+        return 2;
+    } else if (argc == 2) {
+        fprintf(stderr, "corvane-solver: %s %s\n%s",
+                argv[1][0] == '-' ? "unknown option" : "no such level:", argv[1], USAGE);
+        return 2;
+    }
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     FILE* log = stdout;
@@ -15,10 +41,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "corvane-solver: could not load the game's images from ./files/\n");
         return 1;
     }
-    int first = argc > 1 ? atoi(argv[1]) : 1;
-    int last = argc > 1 ? first : 4;
     for (int level = first; level <= last; level++) {
-        Solution solution = SolveLevel(level);
+        Solution solution = SolveLevel(level, ReportProgress);
         if (!solution.found) {
             fprintf(log, "level %d: no one-shot solution within the searched holds\n", level);
             continue;

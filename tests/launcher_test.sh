@@ -1,0 +1,235 @@
+#!/usr/bin/env bash
+# Installs the game into scratch prefixes and starts the real game through the installed launcher on a
+# private X server: the options, what the launcher may and may not write (symbolic links in place of
+# the game folder, files/ or the log, the player's own links and high-score file), a system-wide and a
+# per-user install in either order, a read-only game folder, and where the game's output goes (the
+# player's redirect or the bounded log in the locale's character set, line by line as it is printed).
+# Run as: bash tests/launcher_test.sh SOURCE_DIR BINARY_DIR
+set -euo pipefail
+if [[ -z "${CORVANE_LAUNCHER_TEST_DISPLAY:-}" ]]; then
+    export CORVANE_LAUNCHER_TEST_DISPLAY=1
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" "$@"
+fi
+source_dir=$(cd "$1" && pwd)
+binary_dir=$(cd "$2" && pwd)
+for tool in xdotool cmake; do
+    command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing (bash tools/setup.sh --tests)"; exit 1; }
+done
+# shellcheck source=tests/support/script_checks.sh
+source "$source_dir/tests/support/script_checks.sh"
+
+export SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
+unset XDG_DATA_HOME
+prefix="$work/prefix"
+install_to --prefix "$prefix"
+launcher="$prefix/bin/corvane"
+assets="$prefix/share/games/corvane/files"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$binary_dir/CMakeCache.txt")
+usage='usage: corvane [--help | --version]'
+
+# How many starts that went as far as loading the music (after every image) a file of the game's output
+# shows after its last line MARK (if any), matched byte by byte, in whatever character set they came;
+# and its failed loads.
+starts() { LC_ALL=C awk -v mark="${2:-}" '$0 == mark { n = 0 } /Carregou a m.*sica / { n++ } END { print n + 0 }' "$1" 2> /dev/null || echo 0; }
+load_failures() { LC_ALL=C grep -a 'falhou ao carregar\|o conseguir abrir' "$1" || true; }
+# Runs one game: session WATCH OUT [NAME=VALUE ...] COMMAND ...: starts the command (the launcher, with
+# those variables set) with its output in OUT, waits until WATCH (a file, or "window" for the game's
+# window) shows the game started, then hangs it up, as a closed terminal would. False when the game did
+# not start; status receives the command's exit status and game the game's process id.
+session() {
+    local watch=$1 out=$2 mark
+    shift 2
+    # A line put at the end of a watched log: what the game prints after it is this session's.
+    mark="test session $((++sessions))"
+    [[ -f "$watch" && "$watch" != "$out" ]] && echo "$mark" >> "$watch"
+    env "$@" < /dev/null > "$out" 2>&1 &
+    local pid=$! started=1 try
+    for ((try = 0; try < 300; try++)); do
+        if [[ "$watch" == window ]]; then
+            xdotool search --name '^Corvane$' > /dev/null 2>&1 && sleep 1 && started=0
+        elif (($(starts "$watch" "$mark") > 0)); then
+            started=0
+        fi
+        ((started == 0)) && break
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    game=$(pgrep -P "$pid" -f 'libexec/corvane/corvane' || echo "$pid")
+    kill -HUP "$pid" 2> /dev/null || true
+    status=0
+    { wait "$pid"; } 2> /dev/null || status=$?
+    return "$started"
+}
+sessions=0
+# Whether the game's process has ended.
+ended() { ! kill -0 "$game" 2> /dev/null; }
+
+# --- Options answer without starting the game; anything else is refused with the usage line.
+for case in "--help|0|$usage" "--version|0|corvane $version" "--bogus|2|" "-x|2|" "extra|2|"; do
+    IFS='|' read -r option expected first <<< "$case"
+    player="$work/options$option"
+    code=0
+    XDG_DATA_HOME="$player" timeout -k 3 10 "$launcher" "$option" > "$work/out" 2> "$work/err" || code=$?
+    same "exit status of corvane $option" "$code" "$expected"
+    check "corvane $option started the game or made its folder" not test -e "$player"
+    if [[ "$expected" == 0 ]]; then
+        same "first line of corvane $option" "$(head -n 1 "$work/out")" "$first"
+    else
+        same "last error line of corvane $option" "$(tail -n 1 "$work/err")" "$usage"
+        same "output of corvane $option" "$(cat "$work/out")" ""
+    fi
+done
+
+# --- A per-user install into ~/.local beside the player's folder there, made before or after a game
+# started from a system-wide install: either way the game loads every asset and the install keeps them.
+for order in user-first system-first; do
+    home="$work/home-$order"
+    mkdir -p "$home"
+    if [[ "$order" == system-first ]]; then
+        check "$order: the system-wide game did not start" session "$work/out" "$work/out" HOME="$home" "$launcher"
+    fi
+    install_to --prefix "$home/.local"
+    for run in first second; do
+        check "$order: the per-user game did not start ($run run)" \
+            session "$work/out" "$work/out" HOME="$home" "$home/.local/bin/corvane"
+        same "$order: failed loads ($run run)" "$(load_failures "$work/out")" ""
+    done
+    same "$order: the per-user install's assets" \
+        "$(cd "$home/.local/share/games/corvane/files" && find . -type f | sort && sha256sum -- * | sort)" \
+        "$(cd "$source_dir/files" && find . -type f ! -name highscore.bsc | sort && sha256sum -- * | grep -v ' highscore.bsc$' | sort)"
+    check "$order: the player's folder is not ~/.local/share/corvane" test -d "$home/.local/share/corvane/files"
+done
+# A player's folder set to be the install's own assets folder is refused, and the install stays as it was.
+before=$(snapshot "$prefix")
+code=0
+XDG_DATA_HOME="$prefix/share/games" timeout -k 3 10 "$launcher" > /dev/null 2> "$work/err" || code=$?
+same "exit status with the game folder in the install" "$code" 1
+check "no message naming the installed assets folder" grep -q 'installed assets folder' "$work/err"
+same "the install after a game folder in it" "$(snapshot "$prefix")" "$before"
+
+# --- A symbolic link in place of the game folder or its files/ is refused; one in place of the log is
+# not written through, and the game starts. What the links name stays as it was.
+for kind in folder files log; do
+    player="$work/linked-$kind"
+    victim="$work/victim-$kind"
+    mkdir -p "$player/corvane" "$victim"
+    echo precious > "$victim/keep.txt"
+    ln -s "$assets/gone.png" "$victim/gone.png" # a dead link into the install, as the launcher's would be
+    case $kind in
+    folder) rmdir "$player/corvane" && ln -s "$victim" "$player/corvane" ;;
+    files) ln -s "$victim" "$player/corvane/files" ;;
+    log) ln -s "$victim/keep.txt" "$player/corvane/corvane.log" ;;
+    esac
+    before=$(snapshot "$victim")
+    if [[ "$kind" == log ]]; then
+        # The output on /dev/null, as from a menu, would go to the log.
+        XDG_DATA_HOME="$player" "$launcher" < /dev/null > /dev/null 2> "$work/err" &
+        pid=$!
+        started=0
+        timeout 20 xdotool search --sync --name '^Corvane$' > /dev/null 2>&1 || started=1
+        sleep 1
+        kill -HUP "$pid" 2> /dev/null || true
+        { wait "$pid"; } 2> /dev/null || true
+        same "the game did not start beside a linked log" "$started" 0
+        check "no message about the linked log" grep -q 'corvane.log is not a plain file' "$work/err"
+    else
+        code=0
+        XDG_DATA_HOME="$player" timeout -k 3 10 "$launcher" > /dev/null 2> "$work/err" || code=$?
+        same "exit status with a linked $kind" "$code" 1
+        check "no message about the linked $kind" grep -q 'is a symbolic link' "$work/err"
+    fi
+    same "the folder that the linked $kind names" "$(snapshot "$victim")" "$before"
+done
+
+# --- Only the launcher's own links to the install are renewed or dropped: the player's links (under an
+# asset's name, dead, or the high-score file) stay, with the counts.
+player="$work/links"
+files="$player/corvane/files"
+keep="$work/keep"
+mkdir -p "$files" "$keep"
+printf '1\n2\n0\n0\n' > "$keep/counts"
+cp "$source_dir/files/splash.jpg" "$keep/mine.jpg"
+ln -s "$keep/counts" "$files/highscore.bsc"
+ln -s "$keep/mine.jpg" "$files/fundo.jpg"
+ln -s "$keep/lost.png" "$files/extra.png"
+ln -s "$assets/velho.png" "$files/velho.png"
+ln -s "$prefix/share/corvane/files/alvo.png" "$files/alvo.png" # made by the launcher of the earlier layout
+ln -s "$assets/bloco.jpg" "$files/bloco.jpg"
+check "the game beside the player's links did not start" session "$work/out" "$work/out" XDG_DATA_HOME="$player" "$launcher"
+for entry in "highscore.bsc $keep/counts" "fundo.jpg $keep/mine.jpg" "extra.png $keep/lost.png" \
+    "alvo.png $assets/alvo.png" "bloco.jpg $assets/bloco.jpg" "pedra.jpg $assets/pedra.jpg"; do
+    same "the link ${entry%% *}" "$(readlink "$files/${entry%% *}" || echo none)" "${entry#* }"
+done
+check "the launcher's link to a dropped asset is still there" not test -L "$files/velho.png"
+same "the counts behind the linked high-score file" "$(tr '\n' ' ' < "$keep/counts")" "1 2 0 0 "
+
+# --- A read-only game folder still starts the game, with one line saying that saves are lost. An asset
+# added by an upgrade gives the launcher a link that it cannot make.
+player="$work/read-only"
+check "the game in a new folder did not start" session "$work/out" "$work/out" XDG_DATA_HOME="$player" "$launcher"
+printf '1\n0\n0\n0\n' > "$player/corvane/files/highscore.bsc"
+cp "$assets/alvo.png" "$assets/novo.png"
+read_only=()
+# shellcheck disable=SC2016 # the inner shell expands its own arguments
+if [[ $(id -u) -ne 0 ]]; then
+    chmod -R a-w "$player/corvane"
+elif unshare -m true 2> /dev/null; then
+    read_only=(unshare -m bash -c 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$1"' "$player/corvane")
+else
+    echo "note: root without a private mount namespace: the read-only folder is not checked"
+fi
+if [[ $(id -u) -ne 0 || ${#read_only[@]} -gt 0 ]]; then
+    check "the game in a read-only folder did not start" \
+        session "$work/out" "$work/out" XDG_DATA_HOME="$player" "${read_only[@]}" "$launcher"
+    same "lines saying that saves are lost" "$(grep -c 'read-only.*not be saved' "$work/out")" 1
+    same "the counts in the read-only folder" "$(tr '\n' ' ' < "$player/corvane/files/highscore.bsc")" "1 0 0 0 "
+    chmod -R u+w "$player/corvane"
+fi
+rm "$assets/novo.png"
+
+# --- The log: the output of a game started with nowhere to print goes to corvane.log as it is printed,
+# in UTF-8; it keeps this run's and the last one's, at most a MiB of the last.
+player="$work/logged"
+log="$player/corvane/corvane.log"
+check "the game's start did not show in the log while it ran" session "$log" /dev/null XDG_DATA_HOME="$player" "$launcher"
+same "exit status after a hang-up" "$status" 129
+check "the game runs on after its launcher was hung up" ended
+check "the log does not hold the Latin-1 start line in UTF-8" \
+    grep -qF 'A aplicação requisitou um modo de vídeo em janela.' "$log"
+check "the log is not valid UTF-8" iconv -f UTF-8 -t UTF-8 "$log" -o /dev/null
+echo 'mark of the first run' >> "$log"
+check "the second game did not start" session "$log" /dev/null XDG_DATA_HOME="$player" "$launcher"
+check "the second run emptied the log" grep -q 'mark of the first run' "$log"
+check "the third game did not start" session "$log" /dev/null XDG_DATA_HOME="$player" "$launcher"
+check "the third run kept the first run's output" not grep -q 'mark of the first run' "$log"
+same "starts in the log after three runs" "$(starts "$log")" 2
+# A last run of 3 MiB keeps only its last MiB.
+seq -f 'filler line %.0f of a long run' 1 100000 >> "$log"
+echo 'last line of the long run' >> "$log"
+check "the fourth game did not start" session "$log" /dev/null XDG_DATA_HOME="$player" "$launcher"
+size=$(wc -c < "$log")
+check "the log holds $size bytes after a long run" test "$size" -le $((1024 * 1024 + 64 * 1024))
+check "the end of the long run is not kept" grep -q 'last line of the long run' "$log"
+check "the start of the long run is kept" not grep -qx 'filler line 1 of a long run' "$log"
+
+# --- The player's own redirect, to a file or a pipe, gets the output in UTF-8, and the log stays as it was.
+logged=$(snapshot "$player/corvane")
+check "the game with its output in a file did not start" \
+    session "$work/run.txt" "$work/run.txt" XDG_DATA_HOME="$player" "$launcher"
+check "the redirected output lacks the UTF-8 start line" \
+    grep -qF 'A aplicação requisitou um modo de vídeo em janela.' "$work/run.txt"
+mkfifo "$work/pipe"
+cat "$work/pipe" > "$work/piped.txt" &
+check "the game with its output in a pipe did not start" \
+    session "$work/piped.txt" "$work/pipe" XDG_DATA_HOME="$player" "$launcher"
+wait
+same "the log after redirected runs" "$(snapshot "$player/corvane")" "$logged"
+# A failed start ends the launcher as it ends the game, with the game's failure line.
+code=0
+env -u DISPLAY SDL_VIDEODRIVER=none "$prefix/libexec/corvane/corvane" > /dev/null 2>&1 || code=$?
+failed=0
+XDG_DATA_HOME="$player" SDL_VIDEODRIVER=none timeout -k 3 20 env -u DISPLAY "$launcher" > "$work/failed.txt" 2>&1 || failed=$?
+same "exit status of the launcher of a failed start" "$failed" "$code"
+check "no failure line from the failed start" grep -qF 'Falhou ao iniciar a Dazid2D 2. Encerrando o programa.' "$work/failed.txt"
+
+finish "launcher test passed"
