@@ -121,13 +121,15 @@ for tool in xvfb-run xdotool convert compare; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing (bash tools/setup.sh --tests)"; exit 1; }
 done
 
+# shellcheck source=tests/support/script_checks.sh
+source "$source_dir/tests/support/script_checks.sh"
+chmod 755 "$work"
 apt=(env DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=600)
 # The packages on the machine now, so that those that building or installing pulls in can be purged.
 installed() { dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n' | awk '$1 != "not-installed" { print $2 }' | sort; }
 packages_before=$(installed)
-work=$(mktemp -d)
-chmod 755 "$work"
-cleanup() {
+# At exit, whatever happened: the package purged, what came with it purged, the scratch folder removed.
+restore_machine() {
     if dpkg-query -W -f='${db:Status-Status}' corvane 2> /dev/null | grep -qv '^not-installed$'; then
         "${apt[@]}" purge corvane > /dev/null || echo "FAIL: cannot purge corvane"
     fi
@@ -138,20 +140,9 @@ cleanup() {
         # shellcheck disable=SC2086 # one package name a word
         "${apt[@]}" purge $pulled > /dev/null || echo "FAIL: cannot purge $pulled"
     fi
-    rm -rf "$work"
+    cleanup
 }
-trap cleanup EXIT
-failures=0
-check() {
-    local message=$1
-    shift
-    "$@" || { echo "FAIL: $message"; failures=$((failures + 1)); }
-}
-same() {
-    [[ "$2" == "$3" ]] && return 0
-    printf 'FAIL: %s\n  expected: %s\n  came:     %s\n' "$1" "${3//$'\n'/ }" "${2//$'\n'/ }"
-    failures=$((failures + 1))
-}
+trap restore_machine EXIT
 
 # Build: from a clean copy of the tracked files, into a folder of the test's own.
 deb=$(bash "$source_dir/tools/deb.sh" "$work/dist" 2> "$work/build.log") || {
@@ -221,8 +212,4 @@ remaining() {
 same "files left after the purge" "$(remaining files <<< "$installed_files")" ""
 same "folders left after the purge" "$(remaining folders <<< "$new_folders")" ""
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "package test passed"
+finish "package test passed"

@@ -3,24 +3,10 @@
 # every folder that the installs made, once empty; folders that were there before, or that hold files of
 # someone else's, stay. Run as: bash tests/uninstall_test.sh SOURCE_DIR BINARY_DIR
 set -euo pipefail
+source_dir=$(cd "$1" && pwd)
 binary_dir=$(cd "$2" && pwd)
-work=$(mktemp -d)
-manifest="$binary_dir/install_manifest.txt" record="$binary_dir/install_folders.txt"
-# The build folder's manifest and folder record belong to a real install made before: keep them.
-for file in "$manifest" "$record"; do [[ -f "$file" ]] && cp "$file" "$work/${file##*/}.saved"; done
-cleanup() {
-    for file in "$manifest" "$record"; do
-        if [[ -f "$work/${file##*/}.saved" ]]; then cp "$work/${file##*/}.saved" "$file"; else rm -f "$file"; fi
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-same() {
-    [[ "$2" == "$3" ]] && return 0
-    printf 'FAIL: %s\n  expected: %s\n  came:     %s\n' "$1" "${3//$'\n'/ }" "${2//$'\n'/ }"
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/support/script_checks.sh
+source "$source_dir/tests/support/script_checks.sh"
 run() { "$@" > "$work/run.log" 2>&1 || { cat "$work/run.log"; echo "FAIL: $*"; exit 1; }; }
 tree() { (cd "$1" && find . -mindepth 1 | sort); }
 
@@ -31,9 +17,9 @@ prefix="$work/prefix"
 mkdir -p "$prefix/share/applications" "$prefix/share/icons/hicolor"
 touch "$prefix/share/icons/hicolor/other.theme"
 before=$(tree "$prefix")
-run cmake --install "$binary_dir" --prefix "$prefix"
+install_to --prefix "$prefix"
 touch "$prefix/share/games/corvane/mine" "$prefix/share/man/man6/.hidden"
-run cmake --install "$binary_dir" --prefix "$prefix"
+install_to --prefix "$prefix"
 installed=$(cat "$manifest")
 run cmake --build "$binary_dir" --target uninstall
 same "installed files left after the uninstall" "$(while read -r path; do
@@ -43,12 +29,8 @@ same "what is left in the prefix" "$(tree "$prefix")" "$(printf '%s\n' "$before"
     ./share/games/corvane/mine ./share/man ./share/man/man6 ./share/man/man6/.hidden | sort)"
 
 # A staged install into a folder that does not exist yet leaves nothing at all behind.
-DESTDIR="$work/stage" run cmake --install "$binary_dir" --prefix /usr
+DESTDIR="$work/stage" install_to --prefix /usr
 run cmake --build "$binary_dir" --target uninstall
 same "what is left of the staging folder" "$(find "$work/stage" 2> /dev/null)" ""
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "uninstall test passed"
+finish "uninstall test passed"
