@@ -97,7 +97,10 @@ if [[ "${1:-}" == "--session" ]]; then
     wait "$game" || fail "the game ended with status $?"
     # The holds were exact: the last read-outs are 80 x 0.3 degrees and 124 x 0.1. The log, complete once
     # the game has ended, is the redirected output, or the player's corvane.log where the launcher sends it.
-    last() { cat "$work/game.out" "$home/.local/share/corvane/corvane.log" 2> /dev/null | grep -ao "$1 = [0-9.-]*" | tail -n 1; }
+    last() {
+        cat "$work/game.out" "$home/.local/share/corvane/corvane.log" 2> /dev/null | grep -ao "$1 = [0-9.-]*" | tail -n 1
+        return 0
+    }
     readouts="$(last angulo_alfa), $(last intensidade)"
     [[ "$readouts" == "angulo_alfa = 24.00, intensidade = 12.40" ]] ||
         fail "the last read-outs of the level are '$readouts', not angle 24.00 and force 12.40"
