@@ -187,7 +187,7 @@ session() {
     before=$(snapshot "$prefix")
     xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "${runner[@]}" bash "$self" --session "$mount_mode" "$prefix" "$@" ||
         failures=$((failures + 1))
-    same "the install after a session" "$(snapshot "$prefix")" "$before"
+    unchanged "the install after a session" "$(snapshot "$prefix")" "$before"
     chmod -R u+w "$prefix"
 }
 counts() { tr '\n' ' ' 2> /dev/null < "$1"; }

@@ -105,7 +105,7 @@ code=0
 XDG_DATA_HOME="$prefix/share/games" timeout -k 3 10 "$launcher" > /dev/null 2> "$work/err" || code=$?
 same "exit status with the game folder in the install" "$code" 1
 check "no message naming the installed assets folder" grep -q 'installed assets folder' "$work/err"
-same "the install after a game folder in it" "$(snapshot "$prefix")" "$before"
+unchanged "the install after a game folder in it" "$(snapshot "$prefix")" "$before"
 
 # --- A symbolic link in place of the game folder or its files/ is refused; one in place of the log is
 # not written through, and the game starts. What the links name stays as it was.
@@ -138,7 +138,7 @@ for kind in folder files log; do
         same "exit status with a linked $kind" "$code" 1
         check "no message about the linked $kind" grep -q 'is a symbolic link' "$work/err"
     fi
-    same "the folder that the linked $kind names" "$(snapshot "$victim")" "$before"
+    unchanged "the folder that the linked $kind names" "$(snapshot "$victim")" "$before"
 done
 
 # --- Only the launcher's own links to the install are renewed or dropped: the player's links (under an
@@ -223,7 +223,7 @@ cat "$work/pipe" > "$work/piped.txt" &
 check "the game with its output in a pipe did not start" \
     session "$work/piped.txt" "$work/pipe" XDG_DATA_HOME="$player" "$launcher"
 wait
-same "the log after redirected runs" "$(snapshot "$player/corvane")" "$logged"
+unchanged "the log after redirected runs" "$(snapshot "$player/corvane")" "$logged"
 # A failed start ends the launcher as it ends the game, with the game's failure line.
 code=0
 env -u DISPLAY SDL_VIDEODRIVER=none "$prefix/libexec/corvane/corvane" > /dev/null 2>&1 || code=$?

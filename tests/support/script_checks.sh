@@ -30,6 +30,13 @@ same() {
     printf 'FAIL: %s\n  expected: %s\n  came:     %s\n' "$1" "${3//$'\n'/ }" "${2//$'\n'/ }"
     failures=$((failures + 1))
 }
+# Compares a snapshot (below) with the one taken before, and shows the lines that changed.
+unchanged() {
+    [[ "$2" == "$3" ]] && return 0
+    echo "FAIL: $1 changed (< before, > after):"
+    diff <(echo "$3") <(echo "$2") | grep '^[<>]' | head -n 20
+    failures=$((failures + 1))
+}
 not() { ! "$@"; }
 # Installs the build into a prefix (cmake --install options follow); stops the test when that fails.
 install_to() { cmake --install "$binary_dir" "$@" > "$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }; }
