@@ -185,6 +185,7 @@ check "the installed game binary still has its symbol table" test -z "$(readelf 
 build_id=$(readelf -n "$game" | awk '/Build ID/ { print $3 }')
 same "the -dbgsym package's symbols" "$(dpkg -c "$work/dist/corvane-dbgsym_${version}_$arch.deb" | grep -o '\.build-id/.*\.debug')" \
     ".build-id/${build_id:0:2}/${build_id:2}.debug"
+same "what the installed launcher says to --version" "$(/usr/games/corvane --version 2>&1)" "corvane ${version%-*}"
 # A machine whose dpkg leaves out manual pages (path-exclude), or without man, cannot show it.
 if command -v man > /dev/null && [[ -f /usr/share/man/man6/corvane.6.gz ]]; then
     check "man corvane does not show the manual page" bash -c 'man -P cat corvane 2> /dev/null | grep -q highscore.bsc'
