@@ -16,16 +16,18 @@ source="$work/corvane-$upstream"
 mkdir "$source"
 
 # Only the files git tracks, as they are in the working tree: no build folder, no player's high-score
-# file, nothing left over from an earlier package build.
-if ! git -C "$root" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
-    echo "deb.sh: $root is not a git checkout, so the tracked files are unknown" >&2
-    exit 1
-fi
-git -C "$root" ls-files -z --cached | while IFS= read -r -d '' path; do
-    [[ -e "$root/$path" || -L "$root/$path" ]] && printf '%s\0' "$path"
-done | tar -C "$root" --null -T - -cf - | tar -C "$source" -xf -
-if [[ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]]; then
-    echo "deb.sh: note: the package holds uncommitted changes of tracked files" >&2
+# file, nothing left over from an earlier package build. A tree that is no git checkout (an unpacked
+# source archive) is copied without what .gitignore leaves out.
+if git -C "$root" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    git -C "$root" ls-files -z --cached | while IFS= read -r -d '' path; do
+        if [[ -e "$root/$path" || -L "$root/$path" ]]; then printf '%s\0' "$path"; fi
+    done | tar -C "$root" --null -T - -cf - | tar -C "$source" -xf -
+    if [[ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]]; then
+        echo "deb.sh: note: the package holds uncommitted changes of tracked files" >&2
+    fi
+else
+    echo "deb.sh: note: $root is no git checkout: copying it without build*/, dist/ and files/highscore.bsc" >&2
+    tar -C "$root" --exclude='./build*' --exclude=./dist --exclude=./files/highscore.bsc -cf - . | tar -C "$source" -xf -
 fi
 
 # The upstream tarball is the tree without debian/, as a 3.0 (quilt) source package wants it.
