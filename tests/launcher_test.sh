@@ -28,26 +28,27 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$binary_dir/CMakeCache.t
 usage='usage: corvane [--help | --version]'
 
 # How many starts that went as far as loading the music (after every image) a file of the game's output
-# shows after its last line MARK (if any), matched byte by byte, in whatever character set they came;
-# and its failed loads.
-starts() { LC_ALL=C awk -v mark="${2:-}" '$0 == mark { n = 0 } /Carregou a m.*sica / { n++ } END { print n + 0 }' "$1" 2> /dev/null || echo 0; }
+# shows (in a log, since the heading of its last run), matched byte by byte, whatever their character
+# set; and its failed loads.
+starts() { LC_ALL=C awk '/^--- corvane / { n = 0 } /Carregou a m.*sica / { n++ } END { print n + 0 }' "$1" 2> /dev/null || echo 0; }
 load_failures() { LC_ALL=C grep -a 'falhou ao carregar\|o conseguir abrir' "$1" || true; }
 # Runs one game: session WATCH OUT [NAME=VALUE ...] COMMAND ...: starts the command (the launcher, with
 # those variables set) with its output in OUT, waits until WATCH (a file, or "window" for the game's
 # window) shows the game started, then hangs it up, as a closed terminal would. False when the game did
 # not start; status receives the command's exit status and game the game's process id.
 session() {
-    local watch=$1 out=$2 mark
+    local watch=$1 out=$2
     shift 2
-    # A line put at the end of a watched log: what the game prints after it is this session's.
-    mark="test session $((++sessions))"
-    [[ -f "$watch" && "$watch" != "$out" ]] && echo "$mark" >> "$watch"
     env "$@" < /dev/null > "$out" 2>&1 &
     local pid=$! started=1 try
     for ((try = 0; try < 300; try++)); do
         if [[ "$watch" == window ]]; then
             xdotool search --name '^Corvane$' > /dev/null 2>&1 && sleep 1 && started=0
-        elif (($(starts "$watch" "$mark") > 0)); then
+        elif [[ "$watch" != "$out" ]]; then
+            # A log: once the game runs, the launcher has begun this run's part of it.
+            { pgrep -P "$pid" -f 'libexec/corvane/corvane' || [[ "$(readlink "/proc/$pid/exe")" == */corvane/corvane ]]; } > /dev/null &&
+                (($(starts "$watch") > 0)) && started=0
+        elif (($(starts "$watch") > 0)); then
             started=0
         fi
         ((started == 0)) && break
@@ -55,12 +56,34 @@ session() {
         sleep 0.1
     done
     game=$(pgrep -P "$pid" -f 'libexec/corvane/corvane' || echo "$pid")
+    # A step of the test's own while the game runs, when one is named.
+    ((started == 0)) && [[ -n "${while_running:-}" ]] && "$while_running"
     kill -HUP "$pid" 2> /dev/null || true
     status=0
     { wait "$pid"; } 2> /dev/null || status=$?
     return "$started"
 }
-sessions=0
+# In level 1, raises the force for a moment: the log must end with the last read-out, whose line the
+# game leaves open until it prints the next one.
+aim_in_level() {
+    local window try
+    window=$(timeout 20 xdotool search --sync --name '^Corvane$' | head -n 1) || { check "no game window" false; return; }
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    xdotool windowfocus "$window" 2> /dev/null || true
+    # Enter on the title's play entry, then the digit 1; keys sent before the title's first frame are
+    # lost, so again until the force moves. Enter and 1 are harmless on the screens after them, and Left
+    # on the title and the level selection.
+    for ((try = 0; try < 15; try++)); do
+        xdotool key Return && sleep 0.3 && xdotool key 1 && sleep 0.5
+        xdotool keydown Left && sleep 0.3 && xdotool keyup Left && sleep 0.5
+        grep -aq 'intensidade = ' "$log" && break
+    done
+    check "the log does not end with the force's last read-out: $(tail -c 60 "$log" | od -An -c | tr -s ' ')" \
+        grep -aq 'intensidade = [0-9]*\.[0-9][0-9]$' <(tail -c 40 "$log")
+    check "the log ends with a line break, not with the open read-out line" \
+        not test "$(tail -c 1 "$log" | od -An -tx1 | tr -d ' ')" = 0a
+}
 # Whether the game's process has ended.
 ended() { ! kill -0 "$game" 2> /dev/null; }
 
@@ -191,18 +214,19 @@ rm "$assets/novo.png"
 # in UTF-8; it keeps this run's and the last one's, at most a MiB of the last.
 player="$work/logged"
 log="$player/corvane/corvane.log"
-check "the game's start did not show in the log while it ran" session "$log" /dev/null XDG_DATA_HOME="$player" "$launcher"
+while_running=aim_in_level check "the game's start did not show in the log while it ran" \
+    session "$log" /dev/null XDG_DATA_HOME="$player" "$launcher"
 same "exit status after a hang-up" "$status" 129
 check "the game runs on after its launcher was hung up" ended
 check "the log does not hold the Latin-1 start line in UTF-8" \
     grep -qF 'A aplicação requisitou um modo de vídeo em janela.' "$log"
 check "the log is not valid UTF-8" iconv -f UTF-8 -t UTF-8 "$log" -o /dev/null
-echo 'mark of the first run' >> "$log"
 check "the second game did not start" session "$log" /dev/null XDG_DATA_HOME="$player" "$launcher"
-check "the second run emptied the log" grep -q 'mark of the first run' "$log"
+check "the second run emptied the log" grep -q 'intensidade = ' "$log"
+same "run headings at a line start after two runs" "$(grep -c '^--- corvane ' "$log")" 2
 check "the third game did not start" session "$log" /dev/null XDG_DATA_HOME="$player" "$launcher"
-check "the third run kept the first run's output" not grep -q 'mark of the first run' "$log"
-same "starts in the log after three runs" "$(starts "$log")" 2
+check "the third run kept the first run's output" not grep -q 'intensidade = ' "$log"
+same "starts in the log after three runs" "$(LC_ALL=C grep -ac 'Carregou a m.*sica ' "$log")" 2
 # A last run of 3 MiB keeps only its last MiB.
 seq -f 'filler line %.0f of a long run' 1 100000 >> "$log"
 echo 'last line of the long run' >> "$log"
@@ -224,6 +248,23 @@ check "the game with its output in a pipe did not start" \
     session "$work/piped.txt" "$work/pipe" XDG_DATA_HOME="$player" "$launcher"
 wait
 unchanged "the log after redirected runs" "$(snapshot "$player/corvane")" "$logged"
+# SIGINT reaches the game as it reached the launcher: ignored when the launcher's caller ignored it (as
+# for this script's background jobs), else with its default action, which a background child of the
+# launcher would lose.
+interrupt_ignored() {
+    local mask
+    mask=$(sed -n 's/^SigIgn:[[:space:]]*//p' "/proc/$game/status")
+    interrupt=$(((0x$mask & 2) ? 1 : 0))
+}
+for case in "ignored|1" "default|0"; do
+    IFS='|' read -r given expected <<< "$case"
+    runner=()
+    [[ "$given" == default ]] && runner=(env --default-signal=INT)
+    interrupt=none
+    while_running=interrupt_ignored check "the game with SIGINT $given did not start" \
+        session "$work/out" "$work/out" XDG_DATA_HOME="$player" "${runner[@]}" "$launcher"
+    same "the game's SIGINT ignored, when its launcher's was $given" "$interrupt" "$expected"
+done
 # A failed start ends the launcher as it ends the game, with the game's failure line.
 code=0
 env -u DISPLAY SDL_VIDEODRIVER=none "$prefix/libexec/corvane/corvane" > /dev/null 2>&1 || code=$?

@@ -8,7 +8,7 @@ packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-image1.2-
 deb_tools=(git debhelper dpkg-dev fakeroot lintian)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri libbenchmark-dev libvorbis-dev
-        xdotool desktop-file-utils appstream binutils-mingw-w64-x86-64
+        xdotool procps desktop-file-utils appstream binutils-mingw-w64-x86-64
         clang libclang-rt-14-dev valgrind imagemagick man-db "${deb_tools[@]}")
 elif [[ "${1:-}" == "--assets" ]]; then
     # The asset maker of tools/assets/ and the icon maker of packaging/ (not needed to build or play the game).
