@@ -122,13 +122,15 @@ for order in user-first system-first; do
         "$(cd "$source_dir/files" && find . -type f ! -name highscore.bsc | sort && sha256sum -- * | grep -v ' highscore.bsc$' | sort)"
     check "$order: the player's folder is not ~/.local/share/corvane" test -d "$home/.local/share/corvane/files"
 done
-# A player's folder set to be the install's own assets folder is refused, and the install stays as it was.
-before=$(snapshot "$prefix")
+# A player's folder set to be the install's own assets folder is refused, and the install (one of its
+# own, so that no other check sees what a fault leaves there) stays as it was.
+install_to --prefix "$work/collide"
+before=$(snapshot "$work/collide")
 code=0
-XDG_DATA_HOME="$prefix/share/games" timeout -k 3 10 "$launcher" > /dev/null 2> "$work/err" || code=$?
+XDG_DATA_HOME="$work/collide/share/games" timeout -k 3 10 "$work/collide/bin/corvane" > /dev/null 2> "$work/err" || code=$?
 same "exit status with the game folder in the install" "$code" 1
 check "no message naming the installed assets folder" grep -q 'installed assets folder' "$work/err"
-unchanged "the install after a game folder in it" "$(snapshot "$prefix")" "$before"
+unchanged "the install after a game folder in it" "$(snapshot "$work/collide")" "$before"
 
 # --- A symbolic link in place of the game folder or its files/ is refused; one in place of the log is
 # not written through, and the game starts. What the links name stays as it was.
@@ -178,12 +180,16 @@ ln -s "$keep/lost.png" "$files/extra.png"
 ln -s "$assets/velho.png" "$files/velho.png"
 ln -s "$prefix/share/corvane/files/alvo.png" "$files/alvo.png" # made by the launcher of the earlier layout
 ln -s "$assets/bloco.jpg" "$files/bloco.jpg"
+ln -s "$work/removed/share/games/corvane/files/splash.jpg" "$files/splash.jpg" # into an install since removed
 check "the game beside the player's links did not start" session "$work/out" "$work/out" XDG_DATA_HOME="$player" "$launcher"
 for entry in "highscore.bsc $keep/counts" "fundo.jpg $keep/mine.jpg" "extra.png $keep/lost.png" \
-    "alvo.png $assets/alvo.png" "bloco.jpg $assets/bloco.jpg" "pedra.jpg $assets/pedra.jpg"; do
+    "alvo.png $assets/alvo.png" "bloco.jpg $assets/bloco.jpg" "pedra.jpg $assets/pedra.jpg" \
+    "splash.jpg $work/removed/share/games/corvane/files/splash.jpg"; do
     same "the link ${entry%% *}" "$(readlink "$files/${entry%% *}" || echo none)" "${entry#* }"
 done
 check "the launcher's link to a dropped asset is still there" not test -L "$files/velho.png"
+same "the line naming the dead link that hides an asset" "$(grep -o 'to use the asset):.*' "$work/out")" \
+    "to use the asset): splash.jpg"
 same "the counts behind the linked high-score file" "$(tr '\n' ' ' < "$keep/counts")" "1 2 0 0 "
 
 # --- A read-only game folder still starts the game, with one line saying that saves are lost. An asset

@@ -34,7 +34,7 @@ same() {
 unchanged() {
     [[ "$2" == "$3" ]] && return 0
     echo "FAIL: $1 changed (< before, > after):"
-    diff <(echo "$3") <(echo "$2") | grep '^[<>]' | head -n 20
+    diff <(echo "$3") <(echo "$2") | grep '^[<>]' | head -n 20 || true
     failures=$((failures + 1))
 }
 not() { ! "$@"; }
