@@ -1,9 +1,27 @@
-# Install rules: the game, its assets, a launcher on the PATH, the desktop entry, metainfo and icons;
-# on Windows the executable's icon and version resources. Included from the root CMakeLists.txt.
+# Install rules: the game, its assets, a launcher on the PATH, the desktop entry, metainfo, icons, manual
+# page and documents; on Windows the executable's icon and version resources; the uninstall target.
+# Included from the root CMakeLists.txt.
 include(GNUInstallDirs)
+
+# First of all install rules: note the folders this install is about to create, which the uninstall
+# target removes again once they are empty (install_manifest.txt lists only files).
+set(CORVANE_INSTALL_FOLDERS ${PROJECT_BINARY_DIR}/install_folders.txt)
+install(CODE "execute_process(COMMAND \"\${CMAKE_COMMAND}\" -DSTEP=record \"-DPREFIX=\${CMAKE_INSTALL_PREFIX}\"
+    \"-DSCRIPT=\${CMAKE_CURRENT_LIST_FILE}\" \"-DRECORD=${CORVANE_INSTALL_FOLDERS}\"
+    -P \"${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake\" RESULT_VARIABLE corvane_recorded)
+if(NOT corvane_recorded EQUAL 0)
+    message(FATAL_ERROR \"Cannot note the folders of this install in ${CORVANE_INSTALL_FOLDERS}\")
+endif()")
+add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -DSTEP=remove -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+        -DRECORD=${CORVANE_INSTALL_FOLDERS} -P ${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake
+    COMMENT "Removing the files of the last install and the folders it created, where empty"
+    VERBATIM)
 
 set(CORVANE_APP_ID org.corvane.Corvane)
 set(CORVANE_HOMEPAGE "https://corvane.org" CACHE STRING "Corvane's web site, named in the AppStream metainfo")
+set(CORVANE_BUGTRACKER "https://corvane.org/bugs" CACHE STRING "Where players report bugs, named in the metainfo")
+set(CORVANE_DEVELOPER "The Corvane developers" CACHE STRING "The developer's name, shown by software centres")
 set(CORVANE_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 
 # The version for the Windows resources; made on every platform so that the tests can compile them.
@@ -60,3 +78,21 @@ foreach(size 16 24 32 48 64 128 256)
     install(FILES ${CORVANE_PACKAGING}/icons/${size}x${size}/${CORVANE_APP_ID}.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+
+# The manual page names the installed folders as they are after the install.
+function(corvane_installed_path out path)
+    if(IS_ABSOLUTE "${path}")
+        set(${out} "${path}" PARENT_SCOPE)
+    else()
+        set(${out} "${CMAKE_INSTALL_PREFIX}/${path}" PARENT_SCOPE)
+    endif()
+endfunction()
+set(CORVANE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/corvane)
+set(CORVANE_RELEASE_DATE 2026-12-18)
+corvane_installed_path(CORVANE_MAN_ASSETS ${CORVANE_ASSETS_DIR})
+corvane_installed_path(CORVANE_MAN_GAME ${CORVANE_INSTALL_LIBEXECDIR}/corvane)
+corvane_installed_path(CORVANE_MAN_DOCS ${CORVANE_DOC_DIR})
+configure_file(${CORVANE_PACKAGING}/corvane.6.in ${PROJECT_BINARY_DIR}/packaging/corvane.6 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/corvane.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/files/LICENSES
+    DESTINATION ${CORVANE_DOC_DIR})

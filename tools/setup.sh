@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs (and, with --tests, what the tests need); idempotent.
+# Installs the Debian packages the game needs; with --tests, what the tests need too; with --deb, --web,
+# --web-test, --windows or --assets, what that build needs instead or besides. Idempotent.
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libgl-dev)
+# Debian's packaging tools, for tools/deb.sh; the package's build dependencies are the packages above.
+deb_tools=(git debhelper dpkg-dev fakeroot lintian)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri libbenchmark-dev libvorbis-dev
         xdotool procps desktop-file-utils appstream binutils-mingw-w64-x86-64
-        clang libclang-rt-14-dev valgrind)
+        clang libclang-rt-14-dev valgrind imagemagick man-db "${deb_tools[@]}")
 elif [[ "${1:-}" == "--web" || "${1:-}" == "--web-test" ]]; then
     # The browser build (tools/web.sh): emscripten and iconv, and node for the page's server; its test
     # and bench drive chromium with puppeteer-core from npm.
@@ -24,6 +27,8 @@ elif [[ "${1:-}" == "--assets" ]]; then
     # The asset maker of tools/assets/ and the icon maker of packaging/ (not needed to build or play the game).
     packages+=(libcairo2-dev librsvg2-dev libfreetype-dev libpng-dev libjpeg-dev libvorbis-dev fonts-dejavu-core
         librsvg2-bin imagemagick)
+elif [[ "${1:-}" == "--deb" ]]; then
+    packages+=("${deb_tools[@]}")
 fi
 
 missing=()

@@ -1,12 +1,17 @@
 # shellcheck shell=bash disable=SC2154 # source_dir and binary_dir are set by the test that sources this
 # Checks and install helpers shared by the shell tests; sourced after source_dir and binary_dir are set.
 # Counts failed checks in failures, keeps scratch files under work (removed at exit), and restores the
-# build folder's install manifest, which every install into a scratch prefix overwrites.
+# build folder's install manifest and folder record, which every install into a scratch prefix overwrites.
 work=$(mktemp -d)
 manifest="$binary_dir/install_manifest.txt"
-[[ -f "$manifest" ]] && cp "$manifest" "$work/manifest.saved"
+folder_record="$binary_dir/install_folders.txt"
+for kept in "$manifest" "$folder_record"; do
+    [[ -f "$kept" ]] && cp "$kept" "$work/${kept##*/}.saved"
+done
 cleanup() {
-    if [[ -f "$work/manifest.saved" ]]; then cp "$work/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
+    for kept in "$manifest" "$folder_record"; do
+        if [[ -f "$work/${kept##*/}.saved" ]]; then cp "$work/${kept##*/}.saved" "$kept"; else rm -f "$kept"; fi
+    done
     chmod -R u+w "$work" 2> /dev/null || true
     rm -rf "$work"
 }
