@@ -100,12 +100,9 @@ struct {
 // Records the frame just presented by a present call that started at presentStart.
 void FramePresented(double presentStart) {
     double cpu = bench::ProcessCpuMs(), thread = bench::ThreadCpuMs(), wall = bench::WallMs();
-    const C2D2_FrameReuse& reuse = c2d2.reuse;
     run.frames.push_back({run.screen, run.level, run.drewAim, run.drewArrow, cpu - run.lastProcessCpu,
-                          thread - run.lastThreadCpu, wall - run.lastWall, wall, wall - presentStart,
-                          reuse.reusedFrames > run.lastReused, reuse.builds > run.lastBuilds});
-    run.lastReused = reuse.reusedFrames;
-    run.lastBuilds = reuse.builds;
+                          thread - run.lastThreadCpu, wall - run.lastWall, wall, wall - presentStart, false,
+                          false});
     run.drewAim = run.drewArrow = false;
     run.lastProcessCpu = cpu;
     run.lastThreadCpu = thread;
