@@ -82,6 +82,9 @@ void SetPixel(Image& image, int x, int y, uint32_t rgba);
 Image ReadFrame();
 // Writes an RGBA image as a PNG file (stored, uncompressed); true on success.
 bool WritePng(const Image& image, const std::string& path);
+// Writes the colours of an image as a truecolour PNG without alpha whose tRNS chunk makes the colour
+// 0xRRGGBB transparent; true on success.
+bool WriteKeyedRgbPng(const Image& image, uint32_t keyRgb, const std::string& path);
 // Writes an RGBA image as a 32-bit BMP file through SDL; true on success.
 bool WriteBmp(const Image& image, const std::string& path);
 // Loads any file IMG_Load reads into an RGBA image; width 0 on failure.
