@@ -85,7 +85,8 @@ struct C2D2_DisplayTable {
     bool (*drawSpriteEffect)(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
                              uint8_t g, uint8_t b, uint8_t a);
     // Frame reuse (null where the backend does without it): copies the whole screen into the picture,
-    // whatever the clip; false when this display cannot keep one.
+    // whatever the clip; false when this display cannot keep one. A backend that fills it draws every
+    // draw of a loaded slot's frame and returns true for it, so draws held back can answer for it.
     bool (*keepPicture)();
     // Frame reuse (null with keepPicture): copies the kept picture over the whole screen, whatever the clip.
     void (*drawPicture)();
@@ -148,7 +149,7 @@ void C2D2_ButtonUp(C2D2_Button& button);
 void C2D2_StartReuse();
 // Frame reuse: forgets the picture and every recorded draw; nothing is reused until the next start.
 void C2D2_StopReuse();
-// Frame reuse: a clear or draw of this frame, valid and unclipped or not; returns what the backend returns.
+// Frame reuse: a clear, or a draw of a loaded slot's frame; returns what the backend returns for it.
 bool C2D2_ReuseDraw(const C2D2_DrawRecord& draw);
 // Frame reuse: a load or free is coming, so every draw held back so far must reach the screen first.
 void C2D2_ReuseBarrier();

@@ -1,18 +1,22 @@
-// Frame reuse: a frame that begins with the draws the last one began with starts from a picture of them.
+// Frame reuse: the draws a frame repeats from the last one come from a picture of them kept beside the
+// screen; only the others are drawn.
 //
-// A game redraws its whole screen every frame, and most frames begin as the last one did: the clear, the
-// background, the scenery. On a renderer without a GPU every drawn pixel costs CPU time, while copying
-// the whole screen is a plain memory copy. So each frame's draws are recorded as they come. Where a frame
-// first departs from the last one, the screen as the draws they share left it is kept as a picture. A
-// later frame whose first draws are the picture's holds them back and, once it has them all, copies the
-// picture instead; it draws the rest as they come.
+// A game redraws its whole screen every frame, and most of it is the same as in the last frame: the
+// background, the scenery, the labels. On a renderer without a GPU every drawn pixel costs CPU time,
+// while copying the whole screen is a plain memory copy. So a frame's draws are held back as they come
+// and drawn when the frame ends. By then it is known which of them the last frame drew too, and those
+// are drawn first, the screen is kept as the picture, and the others follow. A later frame that holds
+// all of the picture's draws copies the picture and draws only the others.
 //
-// This is exact by construction. A picture is the screen just as its draws left it, and its first draw
-// sets every pixel whatever was there (a clear of the whole screen, or an opaque image that covers it),
-// so the copy is what drawing them again would give. Nothing is reordered and nothing is drawn twice: a
-// frame that leaves the picture's draws part way draws the ones it held back, in order, and goes on.
-// Whatever changes what a held-back draw would do (a clip, a clear colour, a load or a free) first draws
-// them. Clipped draws are not recorded, and a frame stops following or repeating the last at the first.
+// This is exact by construction. The picture starts from a draw that sets every pixel whatever was
+// there (a clear of the whole screen, or an opaque image that covers it), so it is what drawing its draws
+// again would give. A draw is only ever moved in front of draws whose pixels it cannot touch: each box
+// bounds every pixel a draw can change (an upright frame's rectangle; a turned quad's corners' box and a
+// pixel more), and blending draws that share no pixel gives the same pixels in either order. Every draw
+// is drawn once. Whatever changes what a held-back draw would do (a clip, a clear colour, a load or a
+// free) first draws what is held back, and the rest of that frame is drawn as it comes; clipped draws
+// are never held back.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,31 +24,38 @@
 
 namespace {
 
-// The most draws of a frame that are recorded; later ones are drawn as they come, the earlier ones still
-// reused, so a longer frame costs only its extra draws.
+// The most draws of a frame that are held back; later ones are drawn as they come, after those.
 enum { MAX_DRAWS = 1024 };
-
-enum Mode {
-    FOLLOWING,  // every draw so far is the picture's: they are held back
-    TRACKING,   // every draw so far repeats the last frame's
-    DRAWING,    // the frame has left both: draws go straight to the backend
-};
 
 struct Frame {
     C2D2_DrawRecord draws[MAX_DRAWS];
-    bool results[MAX_DRAWS];  // what the backend returned (or will return) for each
+    uint32_t unchangedFor[MAX_DRAWS];  // frames in a row before this one that had the draw
     uint32_t count;
+};
+
+// Frames in a row a draw must have been drawn unchanged before it joins a picture: a draw that changes
+// every other frame (a gauge's digit) would otherwise join one, and the frame that drops it again must
+// be drawn in full.
+enum { STEADY_FRAMES = 2 };
+
+// A rectangle of screen pixels: [left, right) x [top, bottom).
+struct Box {
+    int64_t left, top, right, bottom;
 };
 
 struct {
     bool on;
     bool clipped;
+    bool holding;  // this frame's draws so far are held back
     uint32_t colourChanges;
-    Frame frames[2];  // this frame's and the last one's
+    Frame frames[2];  // this frame's draws and the last one's
     uint32_t current;
-    Frame kept;  // the draws the picture holds
-    Mode mode;
-    uint32_t heldBack;  // FOLLOWING: how many of this frame's draws wait for the picture
+    Frame kept;                // the picture's draws, in their frame's order
+    Box keptBoxes[MAX_DRAWS];  // and their boxes, as their slots were then
+    // For the held-back draws: each one's box, whether the last frame drew it, and where it goes.
+    Box boxes[MAX_DRAWS];
+    bool steady[MAX_DRAWS];  // unchanged for STEADY_FRAMES frames
+    bool first[MAX_DRAWS];   // drawn before the others (the picture's, or joining it)
 } reuse;
 
 Frame& Now() {
@@ -61,22 +72,37 @@ bool Same(const C2D2_DrawRecord& a, const C2D2_DrawRecord& b) {
            a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a && a.colourChanges == b.colourChanges;
 }
 
-// Whether the first n draws of two frames are the same.
-bool SameStart(const Frame& a, const Frame& b, uint32_t n) {
-    if (a.count < n || b.count < n) return false;
-    for (uint32_t i = 0; i < n; i++)
-        if (!Same(a.draws[i], b.draws[i])) return false;
-    return true;
+// Every pixel a held-back draw can change lies in its box.
+Box BoxOf(const C2D2_DrawRecord& draw) {
+    if (draw.kind == C2D2_DRAW_CLEAR) return {0, 0, c2d2.screen->w, c2d2.screen->h};
+    if (draw.kind == C2D2_DRAW_SPRITE) {
+        const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
+        return {draw.xs[0], draw.ys[0], int64_t(draw.xs[0]) + slot.frameWidth,
+                int64_t(draw.ys[0]) + slot.frameHeight};
+    }
+    Box box = {draw.xs[0], draw.ys[0], draw.xs[0], draw.ys[0]};
+    for (int i = 1; i < 4; i++) {
+        box.left = std::min<int64_t>(box.left, draw.xs[i]);
+        box.top = std::min<int64_t>(box.top, draw.ys[i]);
+        box.right = std::max<int64_t>(box.right, draw.xs[i]);
+        box.bottom = std::max<int64_t>(box.bottom, draw.ys[i]);
+    }
+    return {box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
+}
+
+bool Disjoint(const Box& a, const Box& b) {
+    return a.right <= a.left || a.bottom <= a.top || b.right <= b.left || b.bottom <= b.top ||
+           a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
 }
 
 // Whether a draw sets every pixel of the screen whatever was there: a clear, or an upright opaque image
-// of the slot's current load that covers the screen.
+// that covers the screen.
 bool OpensPicture(const C2D2_DrawRecord& draw) {
     if (draw.kind == C2D2_DRAW_CLEAR) return true;
     if (draw.kind != C2D2_DRAW_SPRITE) return false;
     const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
-    return slot.image != nullptr && slot.generation == draw.generation && slot.opaque && draw.xs[0] <= 0 &&
-           draw.ys[0] <= 0 && int64_t(draw.xs[0]) + slot.frameWidth >= c2d2.screen->w &&
+    return slot.opaque && draw.xs[0] <= 0 && draw.ys[0] <= 0 &&
+           int64_t(draw.xs[0]) + slot.frameWidth >= c2d2.screen->w &&
            int64_t(draw.ys[0]) + slot.frameHeight >= c2d2.screen->h;
 }
 
@@ -94,43 +120,172 @@ bool Issue(const C2D2_DrawRecord& draw) {
     }
 }
 
-// Keeps the screen as the picture of this frame's first n draws, unless it holds them already.
-void Keep(uint32_t n) {
+// How far ahead in another frame a draw is looked for: a draw there may have been replaced by a few.
+enum { LOOKAHEAD = 8 };
+
+// Marks the draws of this frame that are, in order, draws of another frame, and where (or -1); true when
+// all of those are.
+bool MarkDrawsOf(const Frame& other, bool* marks, int32_t* at = nullptr) {
     const Frame& now = Now();
-    if (n == 0 || !OpensPicture(now.draws[0])) return;
-    if (n == reuse.kept.count && SameStart(now, reuse.kept, n)) return;
+    uint32_t next = 0, matched = 0;
+    for (uint32_t i = 0; i < now.count; i++) {
+        marks[i] = false;
+        if (at != nullptr) at[i] = -1;
+        for (uint32_t k = next; k < other.count && k < next + LOOKAHEAD; k++) {
+            if (!Same(now.draws[i], other.draws[k])) continue;
+            marks[i] = true;
+            if (at != nullptr) at[i] = int32_t(k);
+            matched++;
+            next = k + 1;
+            break;
+        }
+    }
+    return matched == other.count;
+}
+
+// Counts for each draw of this frame how many frames in a row had it, and marks the steady ones.
+void CountUnchanged() {
+    Frame& now = Now();
+    int32_t at[MAX_DRAWS];
+    MarkDrawsOf(Last(), reuse.steady, at);
+    for (uint32_t i = 0; i < now.count; i++) {
+        now.unchangedFor[i] = at[i] < 0 ? 0 : Last().unchangedFor[at[i]] + 1;
+        reuse.steady[i] = now.unchangedFor[i] >= STEADY_FRAMES;
+    }
+}
+
+// Whether no draw marked first touches a pixel of an unmarked draw before it, so the marked ones may go
+// first.
+bool FirstMayGoFirst() {
+    const Frame& now = Now();
+    uint32_t others[MAX_DRAWS], count = 0;
+    for (uint32_t i = 0; i < now.count; i++) {
+        if (!reuse.first[i]) {
+            others[count++] = i;
+            continue;
+        }
+        for (uint32_t k = 0; k < count; k++)
+            if (!Disjoint(reuse.boxes[i], reuse.boxes[others[k]])) return false;
+    }
+    return true;
+}
+
+// Marks first, beside those marked already, the steady draws that touch no pixel of a draw left after
+// them that comes before them, nor of a draw marked already that comes after them.
+void MarkSteadyFirst(bool alreadyFirst) {
+    const Frame& now = Now();
+    uint32_t others[MAX_DRAWS], count = 0;
+    for (uint32_t i = 0; i < now.count; i++) {
+        if (reuse.first[i]) continue;
+        bool joins = reuse.steady[i];
+        for (uint32_t k = 0; joins && k < count; k++)
+            joins = Disjoint(reuse.boxes[i], reuse.boxes[others[k]]);
+        for (uint32_t k = i + 1; joins && alreadyFirst && k < now.count; k++)
+            joins = !reuse.first[k] || Disjoint(reuse.boxes[i], reuse.boxes[k]);
+        if (joins)
+            reuse.first[i] = true;
+        else
+            others[count++] = i;
+    }
+}
+
+// Keeps the screen as the picture of the draws marked first.
+void Keep() {
     if (!c2d2.display.keepPicture()) {
         reuse.on = false;
+        reuse.kept.count = 0;
         return;
     }
-    std::memcpy(reuse.kept.draws, now.draws, n * sizeof now.draws[0]);
-    std::memcpy(reuse.kept.results, now.results, n * sizeof now.results[0]);
-    reuse.kept.count = n;
-}
-
-// Issues draw i of this frame; at its first departure from the last frame the screen becomes the picture.
-bool Track(uint32_t i) {
     const Frame& now = Now();
-    if (reuse.mode == TRACKING && !(i < Last().count && Same(now.draws[i], Last().draws[i]))) {
-        Keep(i);
-        reuse.mode = DRAWING;
+    reuse.kept.count = 0;
+    for (uint32_t i = 0; i < now.count; i++) {
+        if (!reuse.first[i]) continue;
+        reuse.keptBoxes[reuse.kept.count] = reuse.boxes[i];
+        reuse.kept.draws[reuse.kept.count++] = now.draws[i];
     }
-    return Issue(now.draws[i]);
 }
 
-// Draws the held-back draws in their order, as they would have been drawn.
-void DrawHeldBack() {
-    const uint32_t n = reuse.heldBack;
-    reuse.heldBack = 0;
-    reuse.mode = TRACKING;
-    for (uint32_t i = 0; i < n; i++) Track(i);
+void IssueMarked(bool first) {
+    const Frame& now = Now();
+    for (uint32_t i = 0; i < now.count; i++)
+        if (reuse.first[i] == first) Issue(now.draws[i]);
 }
 
-// Ends recording for the rest of this frame.
-void StopRecording() {
-    if (reuse.mode == FOLLOWING) DrawHeldBack();
-    if (reuse.mode == TRACKING && reuse.on) Keep(Now().count);
-    reuse.mode = DRAWING;
+// The most draws of the picture that a frame may lack and still be drawn from it.
+enum { MAX_REPAIRS = 16 };
+
+// Draws this frame's draws marked first again within a region of the screen, in their order, the first
+// of them setting every pixel there.
+void Repair(const Box& region) {
+    const Box cut = {std::max<int64_t>(region.left, 0), std::max<int64_t>(region.top, 0),
+                     std::min<int64_t>(region.right, c2d2.screen->w),
+                     std::min<int64_t>(region.bottom, c2d2.screen->h)};
+    if (cut.right <= cut.left || cut.bottom <= cut.top) return;
+    const Frame& now = Now();
+    c2d2.display.setClip(int(cut.left), int(cut.top), int(cut.right - cut.left), int(cut.bottom - cut.top));
+    for (uint32_t i = 0; i < now.count; i++)
+        if (reuse.first[i] && !Disjoint(reuse.boxes[i], cut)) Issue(now.draws[i]);
+    c2d2.display.resetClip();
+}
+
+// Draws the held-back draws from the picture when it holds a part of them, its first draw first, that may
+// go first; the picture's draws this frame lacks are drawn over within their boxes, and steady draws
+// that may join the picture join it. False when the picture cannot serve.
+bool DrawFromPicture() {
+    const Frame& now = Now();
+    int32_t at[MAX_DRAWS];
+    MarkDrawsOf(reuse.kept, reuse.first, at);
+    if (at[0] != 0 || !FirstMayGoFirst()) return false;
+    bool drawn[MAX_DRAWS] = {};
+    for (uint32_t i = 0; i < now.count; i++)
+        if (at[i] >= 0) drawn[at[i]] = true;
+    uint32_t lacking[MAX_REPAIRS], lacks = 0;
+    for (uint32_t k = 0; k < reuse.kept.count; k++) {
+        if (drawn[k]) continue;
+        if (lacks == MAX_REPAIRS) return false;
+        lacking[lacks++] = k;
+    }
+    c2d2.display.drawPicture();
+    for (uint32_t r = 0; r < lacks; r++) Repair(reuse.keptBoxes[lacking[r]]);
+    bool joining[MAX_DRAWS];
+    std::memcpy(joining, reuse.first, now.count);
+    MarkSteadyFirst(true);
+    bool grows = lacks > 0;
+    for (uint32_t i = 0; i < now.count; i++) {
+        joining[i] = reuse.first[i] && !joining[i];
+        grows = grows || joining[i];
+    }
+    if (grows) {
+        for (uint32_t i = 0; i < now.count; i++)
+            if (joining[i]) Issue(now.draws[i]);
+        Keep();
+    }
+    IssueMarked(false);
+    return true;
+}
+
+// Draws the held-back draws: from the picture when it can serve; otherwise the steady ones that may go
+// first, then a new picture of them, then the others.
+void DrawHeld() {
+    reuse.holding = false;
+    const Frame& now = Now();
+    if (now.count == 0) return;
+    for (uint32_t i = 0; i < now.count; i++) reuse.boxes[i] = BoxOf(now.draws[i]);
+    CountUnchanged();
+    if (reuse.kept.count > 0 && DrawFromPicture()) return;
+    std::memset(reuse.first, 0, now.count);
+    if (!OpensPicture(now.draws[0])) {
+        IssueMarked(false);
+        return;
+    }
+    reuse.first[0] = true;
+    MarkSteadyFirst(false);
+    IssueMarked(true);
+    // A picture of a lone clear would cost more to copy than the clear.
+    uint32_t picture = 0;
+    for (uint32_t i = 0; i < now.count; i++) picture += reuse.first[i];
+    if (picture > 1 || now.draws[0].kind != C2D2_DRAW_CLEAR) Keep();
+    IssueMarked(false);
 }
 
 }  // namespace
@@ -139,7 +294,6 @@ void C2D2_StartReuse() {
     std::memset(&reuse, 0, sizeof reuse);
     const char* setting = std::getenv("C2D2_FRAME_REUSE");
     reuse.on = c2d2.display.keepPicture != nullptr && !(setting != nullptr && std::strcmp(setting, "0") == 0);
-    reuse.mode = TRACKING;
 }
 
 void C2D2_StopReuse() {
@@ -150,31 +304,18 @@ bool C2D2_ReuseDraw(const C2D2_DrawRecord& draw) {
     if (!reuse.on) return Issue(draw);
     Frame& now = Now();
     if (reuse.clipped || now.count == MAX_DRAWS) {
-        StopRecording();
+        if (reuse.holding) DrawHeld();
         return Issue(draw);
     }
-    const uint32_t i = now.count++;
-    now.draws[i] = draw;
-    if (draw.kind == C2D2_DRAW_CLEAR) now.draws[i].colourChanges = reuse.colourChanges;
-    if (reuse.mode == FOLLOWING) {
-        if (Same(now.draws[i], reuse.kept.draws[i])) {
-            now.results[i] = reuse.kept.results[i];
-            if (++reuse.heldBack == reuse.kept.count) {
-                c2d2.display.drawPicture();
-                reuse.heldBack = 0;
-                // Whether this frame, as far as the picture goes, still repeats the last one.
-                reuse.mode = SameStart(now, Last(), now.count) ? TRACKING : DRAWING;
-            }
-            return now.results[i];
-        }
-        DrawHeldBack();
-    }
-    now.results[i] = reuse.mode == DRAWING ? Issue(now.draws[i]) : Track(i);
-    return now.results[i];
+    C2D2_DrawRecord& recorded = now.draws[now.count++];
+    recorded = draw;
+    if (draw.kind == C2D2_DRAW_CLEAR) recorded.colourChanges = reuse.colourChanges;
+    // A backend that keeps pictures draws every draw of a loaded slot's frame and says so.
+    return reuse.holding ? true : Issue(recorded);
 }
 
 void C2D2_ReuseBarrier() {
-    if (reuse.on && reuse.heldBack > 0) DrawHeldBack();
+    if (reuse.on && reuse.holding) DrawHeld();
 }
 
 void C2D2_ReuseSetClearColor() {
@@ -189,9 +330,11 @@ void C2D2_ReuseSetClip(bool clipped) {
 
 void C2D2_ReuseEndFrame() {
     if (!reuse.on) return;
-    StopRecording();
+    if (reuse.holding) DrawHeld();
+    CountUnchanged();
+    // The next frame is held back when this one could give it a picture.
+    const bool opened = Now().count > 0 && OpensPicture(Now().draws[0]);
     reuse.current = 1 - reuse.current;
     Now().count = 0;
-    reuse.heldBack = 0;
-    reuse.mode = reuse.kept.count > 0 && reuse.on ? FOLLOWING : TRACKING;
+    reuse.holding = opened && reuse.on;
 }

@@ -33,11 +33,21 @@ void SetReuse(bool on) {
 C2D2_DisplayTable realSlots;
 uint64_t drawnPixels = 0;
 
+// The pixels of a box within the screen and the clip in force.
 uint64_t BoxPixels(int64_t left, int64_t top, int64_t right, int64_t bottom) {
-    left = std::max<int64_t>(left, 0);
-    top = std::max<int64_t>(top, 0);
-    right = std::min<int64_t>(right, c2d2.screen->w);
-    bottom = std::min<int64_t>(bottom, c2d2.screen->h);
+    int64_t clip[4] = {0, 0, c2d2.screen->w, c2d2.screen->h};
+    if ((c2d2.screen->flags & SDL_OPENGL) == 0) {
+        const SDL_Rect& r = c2d2.screen->clip_rect;
+        clip[0] = r.x, clip[1] = r.y, clip[2] = r.x + r.w, clip[3] = r.y + r.h;
+    } else if (c2d2.gl.clipOn) {
+        clip[0] = c2d2.gl.clipX, clip[1] = c2d2.gl.clipY;
+        clip[2] = int64_t(c2d2.gl.clipX) + c2d2.gl.clipWidth,
+        clip[3] = int64_t(c2d2.gl.clipY) + c2d2.gl.clipHeight;
+    }
+    left = std::max<int64_t>(left, std::max<int64_t>(clip[0], 0));
+    top = std::max<int64_t>(top, std::max<int64_t>(clip[1], 0));
+    right = std::min<int64_t>(right, std::min<int64_t>(clip[2], c2d2.screen->w));
+    bottom = std::min<int64_t>(bottom, std::min<int64_t>(clip[3], c2d2.screen->h));
     return right > left && bottom > top ? uint64_t((right - left) * (bottom - top)) : 0;
 }
 
@@ -139,7 +149,7 @@ TEST_P(FrameReuse, EveryFrameOfTheWholeGameIsTheFrameOfEveryDrawInTurn) {
     // On OpenGL the part of every screen's frames that repeats the last frame's comes from the picture:
     // the full-screen backgrounds and the scenery are not drawn again, only what follows a change.
     if (GetParam() == C2D2_RENDERER_OPENGL) {
-        EXPECT_LT(reused.pixels * 3, plain.pixels)
+        EXPECT_LT(reused.pixels * 5, plain.pixels)
             << "pixels drawn with reuse " << reused.pixels << ", without " << plain.pixels;
     }
 }
@@ -501,9 +511,10 @@ INSTANTIATE_TEST_SUITE_P(Backends, FrameReuse,
                              return std::string(Name(info.param));
                          });
 
-// On OpenGL a screen that does not change costs no drawing after its first frames, whether it clears or
-// opens with an opaque image that covers it; one whose last draw changes redraws only that draw.
-TEST(FrameReuseCost, ASteadyScreenDrawsNothingFromItsThirdFrameOn) {
+// On OpenGL a screen that does not change costs no drawing after its first frames (its picture is made
+// once its draws have been the same for two frames), whether it clears or opens with an opaque image
+// that covers it; one whose last draw changes redraws only that draw.
+TEST(FrameReuseCost, ASteadyScreenDrawsNothingAfterItsFirstFrames) {
     tst::TempDir dir;
     WriteSceneImages(dir);
     const std::vector<Frame> cleared(8, {Clear(), Sprite(BACKGROUND, 0, 0, 0), Sprite(DISC, 0, 9, 9)});
@@ -514,13 +525,13 @@ TEST(FrameReuseCost, ASteadyScreenDrawsNothingFromItsThirdFrameOn) {
     const struct {
         const char* name;
         const std::vector<Frame>& frames;
-        uint64_t pixelsFromThirdFrame;
+        uint64_t pixelsFromFourthFrame;
     } cases[] = {{"cleared", cleared, 0}, {"opaque opening", opaque, 0}, {"moving dot", moving, 4}};
     for (const auto& c : cases) {
         SceneRun run = PlayFrames(C2D2_RENDERER_OPENGL, true, dir, c.frames);
         ASSERT_EQ(c.frames.size(), run.pixels.size()) << c.name;
-        for (size_t f = 2; f < run.pixels.size(); f++)
-            EXPECT_LE(run.pixels[f], c.pixelsFromThirdFrame)
+        for (size_t f = 3; f < run.pixels.size(); f++)
+            EXPECT_LE(run.pixels[f], c.pixelsFromFourthFrame)
                 << c.name << ": pixels drawn in frame " << f + 1 << " of a screen whose frames repeat";
     }
 }
