@@ -154,22 +154,6 @@ void CountUnchanged() {
     }
 }
 
-// Whether no draw marked first touches a pixel of an unmarked draw before it, so the marked ones may go
-// first.
-bool FirstMayGoFirst() {
-    const Frame& now = Now();
-    uint32_t others[MAX_DRAWS], count = 0;
-    for (uint32_t i = 0; i < now.count; i++) {
-        if (!reuse.first[i]) {
-            others[count++] = i;
-            continue;
-        }
-        for (uint32_t k = 0; k < count; k++)
-            if (!Disjoint(reuse.boxes[i], reuse.boxes[others[k]])) return false;
-    }
-    return true;
-}
-
 // Marks first, beside those marked already, the steady draws that touch no pixel of a draw left after
 // them that comes before them, nor of a draw marked already that comes after them.
 void MarkSteadyFirst(bool alreadyFirst) {
@@ -228,29 +212,41 @@ void Repair(const Box& region) {
     c2d2.display.resetClip();
 }
 
-// Draws the held-back draws from the picture when it holds a part of them, its first draw first, that may
-// go first; the picture's draws this frame lacks are drawn over within their boxes, and steady draws
-// that may join the picture join it. False when the picture cannot serve.
+// Draws the held-back draws from the picture when it holds a part of them, its first draw first. The
+// picture's draws this frame lacks, and those that touch a pixel of a changed draw before them (which are
+// drawn again in their place instead), are drawn over within their boxes; steady draws that may join the
+// picture join it. False when the picture cannot serve.
 bool DrawFromPicture() {
     const Frame& now = Now();
     int32_t at[MAX_DRAWS];
     MarkDrawsOf(reuse.kept, reuse.first, at);
-    if (at[0] != 0 || !FirstMayGoFirst()) return false;
+    if (at[0] != 0) return false;
+    Box repairs[MAX_REPAIRS];
+    uint32_t repairCount = 0;
     bool drawn[MAX_DRAWS] = {};
-    for (uint32_t i = 0; i < now.count; i++)
-        if (at[i] >= 0) drawn[at[i]] = true;
-    uint32_t lacking[MAX_REPAIRS], lacks = 0;
+    uint32_t others[MAX_DRAWS], count = 0;
+    for (uint32_t i = 0; i < now.count; i++) {
+        if (reuse.first[i]) {
+            drawn[at[i]] = true;
+            for (uint32_t k = 0; reuse.first[i] && k < count; k++)
+                reuse.first[i] = Disjoint(reuse.boxes[i], reuse.boxes[others[k]]);
+            if (reuse.first[i]) continue;
+            if (repairCount == MAX_REPAIRS) return false;
+            repairs[repairCount++] = reuse.keptBoxes[at[i]];
+        }
+        others[count++] = i;
+    }
     for (uint32_t k = 0; k < reuse.kept.count; k++) {
         if (drawn[k]) continue;
-        if (lacks == MAX_REPAIRS) return false;
-        lacking[lacks++] = k;
+        if (repairCount == MAX_REPAIRS) return false;
+        repairs[repairCount++] = reuse.keptBoxes[k];
     }
     c2d2.display.drawPicture();
-    for (uint32_t r = 0; r < lacks; r++) Repair(reuse.keptBoxes[lacking[r]]);
+    for (uint32_t r = 0; r < repairCount; r++) Repair(repairs[r]);
     bool joining[MAX_DRAWS];
     std::memcpy(joining, reuse.first, now.count);
     MarkSteadyFirst(true);
-    bool grows = lacks > 0;
+    bool grows = repairCount > 0;
     for (uint32_t i = 0; i < now.count; i++) {
         joining[i] = reuse.first[i] && !joining[i];
         grows = grows || joining[i];
