@@ -277,10 +277,7 @@ void DrawHeld() {
     reuse.first[0] = true;
     MarkSteadyFirst(false);
     IssueMarked(true);
-    // A picture of a lone clear would cost more to copy than the clear.
-    uint32_t picture = 0;
-    for (uint32_t i = 0; i < now.count; i++) picture += reuse.first[i];
-    if (picture > 1 || now.draws[0].kind != C2D2_DRAW_CLEAR) Keep();
+    Keep();
     IssueMarked(false);
 }
 
