@@ -34,9 +34,9 @@ struct Frame {
 };
 
 // Frames in a row a draw must have been drawn unchanged before it joins a picture: a draw that changes
-// every other frame (a gauge's digit) would otherwise join one, and the frame that drops it again must
-// be drawn in full.
-enum { STEADY_FRAMES = 2 };
+// every other or every third frame (the bow turning by whole pixels, a gauge's digit) would otherwise
+// join one, and the frame that drops it again must draw its box over.
+enum { STEADY_FRAMES = 3 };
 
 // A rectangle of screen pixels: [left, right) x [top, bottom).
 struct Box {

@@ -512,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, FrameReuse,
                          });
 
 // On OpenGL a screen that does not change costs no drawing after its first frames (its picture is made
-// once its draws have been the same for two frames), whether it clears or opens with an opaque image
+// once its draws have been the same for a few frames), whether it clears or opens with an opaque image
 // that covers it; one whose last draw changes redraws only that draw.
 TEST(FrameReuseCost, ASteadyScreenDrawsNothingAfterItsFirstFrames) {
     tst::TempDir dir;
@@ -525,13 +525,13 @@ TEST(FrameReuseCost, ASteadyScreenDrawsNothingAfterItsFirstFrames) {
     const struct {
         const char* name;
         const std::vector<Frame>& frames;
-        uint64_t pixelsFromFourthFrame;
+        uint64_t pixelsFromSixthFrame;
     } cases[] = {{"cleared", cleared, 0}, {"opaque opening", opaque, 0}, {"moving dot", moving, 4}};
     for (const auto& c : cases) {
         SceneRun run = PlayFrames(C2D2_RENDERER_OPENGL, true, dir, c.frames);
         ASSERT_EQ(c.frames.size(), run.pixels.size()) << c.name;
-        for (size_t f = 3; f < run.pixels.size(); f++)
-            EXPECT_LE(run.pixels[f], c.pixelsFromFourthFrame)
+        for (size_t f = 5; f < run.pixels.size(); f++)
+            EXPECT_LE(run.pixels[f], c.pixelsFromSixthFrame)
                 << c.name << ": pixels drawn in frame " << f + 1 << " of a screen whose frames repeat";
     }
 }
