@@ -274,6 +274,9 @@ void DrawHeld() {
         IssueMarked(false);
         return;
     }
+    // Without a picture that serves (a new screen), the draws the last frame drew the same make one at
+    // once, so that a screen's picture is made in its second frame.
+    for (uint32_t i = 0; i < now.count; i++) reuse.steady[i] = now.unchangedFor[i] > 0;
     reuse.first[0] = true;
     MarkSteadyFirst(false);
     IssueMarked(true);
