@@ -280,7 +280,10 @@ void DrawHeld() {
     reuse.first[0] = true;
     MarkSteadyFirst(false);
     IssueMarked(true);
-    Keep();
+    // A picture of its first draw alone would serve the next frame and keep it from making a fuller one.
+    uint32_t picture = 0;
+    for (uint32_t i = 0; i < now.count; i++) picture += reuse.first[i];
+    if (picture > 1) Keep();
     IssueMarked(false);
 }
 
