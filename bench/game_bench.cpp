@@ -572,13 +572,20 @@ bool MeasureFloor(const std::string& backend, bool opengl) {
                    "Corvane"))
         return false;
     unsigned background = C2D2_CarregaSPriteset("./files/fundo.jpg", 800, 640);
-    const char* names[] = {"present only", "clear + present", "clear + background + present"};
-    const int FRAMES = 200;
-    for (int phase = 0; phase < 3; phase++) {
+    unsigned cursor = C2D2_CarregaSPriteset("./files/splashMenu.png", 0, 0);
+    // The last two: frames of that many steady small draws and one moving, on either side of the most
+    // draws frame reuse holds back (1024), to show the cost beyond them.
+    const char* names[] = {"present only", "clear + present", "clear + background + present",
+                           "clear + background + 1000 small draws", "clear + background + 1100 small draws"};
+    const int FRAMES = 200, DRAWS[] = {0, 0, 0, 1000, 1100};
+    for (int phase = 0; phase < 5; phase++) {
         size_t first = run.frames.size();
         for (int i = 0; i < FRAMES + 20; i++) {
             if (phase >= 1) C2D2_ClearScreen();
             if (phase >= 2) C2D2_DrawSprite(background, 0, 0, 0);
+            for (int d = 0; d < DRAWS[phase]; d++)
+                C2D2_DrawSprite(cursor, 0, d * 37 % 760,
+                                d / 20 * 12 % 600 + (d == DRAWS[phase] - 1 ? i % 8 : 0));
             C2D2_Sync(60);
         }
         // The first 20 of each kind warm the driver up (a renderer may compile its drawing code at first

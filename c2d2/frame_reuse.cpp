@@ -268,22 +268,21 @@ void DrawHeld() {
     if (now.count == 0) return;
     for (uint32_t i = 0; i < now.count; i++) reuse.boxes[i] = BoxOf(now.draws[i]);
     CountUnchanged();
-    if (reuse.kept.count > 0 && DrawFromPicture()) return;
+    const bool served = reuse.kept.count > 1 && DrawFromPicture();
+    if (served) return;
+    // Without a picture of more than its first draw (a new screen), the draws the last frame drew the
+    // same make one at once, so that a screen's picture is made in its second frame.
+    for (uint32_t i = 0; i < now.count; i++) reuse.steady[i] = now.unchangedFor[i] > 0;
+    if (reuse.kept.count == 1 && DrawFromPicture()) return;
     std::memset(reuse.first, 0, now.count);
     if (!OpensPicture(now.draws[0])) {
         IssueMarked(false);
         return;
     }
-    // Without a picture that serves (a new screen), the draws the last frame drew the same make one at
-    // once, so that a screen's picture is made in its second frame.
-    for (uint32_t i = 0; i < now.count; i++) reuse.steady[i] = now.unchangedFor[i] > 0;
     reuse.first[0] = true;
     MarkSteadyFirst(false);
     IssueMarked(true);
-    // A picture of its first draw alone would serve the next frame and keep it from making a fuller one.
-    uint32_t picture = 0;
-    for (uint32_t i = 0; i < now.count; i++) picture += reuse.first[i];
-    if (picture > 1) Keep();
+    Keep();
     IssueMarked(false);
 }
 
