@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game_images.h"
 #include "test_support.h"
 
 namespace {
@@ -56,31 +57,20 @@ Frame FrameOf(const tst::Image& image, int width, int height, int n) {
     return Frame{&image, (n % across) * width, (n / across) * height, width, height};
 }
 
-struct ImageContract {
-    const char* file;
-    int width, height;  // size of the whole file
-    int frameWidth, frameHeight;
-    bool opaque;  // drawn full-frame or as a tile: no pixel may be transparent
-};
-
-const ImageContract imageContracts[] = {
-    {"fundo.jpg", 800, 640, 800, 640, true},     {"corvane.png", 384, 96, 96, 96, false},
-    {"bloco.jpg", 32, 32, 32, 32, true},         {"pedra.jpg", 32, 32, 32, 32, true},
-    {"plataformas.png", 192, 64, 32, 32, false}, {"alvo.png", 32, 64, 32, 64, false},
-    {"splash.jpg", 800, 640, 800, 640, true},    {"creditos.png", 800, 640, 800, 640, true},
-    {"fases1.jpg", 800, 640, 800, 640, true},    {"fases2.jpg", 800, 640, 800, 640, true},
-    {"fases3.jpg", 800, 640, 800, 640, true},    {"fases4.jpg", 800, 640, 800, 640, true},
-};
-
 TEST(AssetImages, SizesFramesAndOpacity) {
-    for (const ImageContract& c : imageContracts) {
+    for (const tst::GameImage& c : tst::GAME_IMAGES) {
+        if (c.font) continue;  // the font's own tests
         SCOPED_TRACE(c.file);
         const tst::Image image = Load(c.file);
         if (image.width == 0) continue;
-        EXPECT_EQ(image.width, c.width);
-        EXPECT_EQ(image.height, c.height);
-        EXPECT_EQ(image.width % c.frameWidth, 0) << "frames do not fill the width";
-        EXPECT_EQ(image.height % c.frameHeight, 0) << "frames do not fill the height";
+        if (c.width != 0) {
+            EXPECT_EQ(image.width, c.width);
+            EXPECT_EQ(image.height, c.height);
+        }
+        if (c.frameWidth != 0) {
+            EXPECT_EQ(image.width % c.frameWidth, 0) << "frames do not fill the width";
+            EXPECT_EQ(image.height % c.frameHeight, 0) << "frames do not fill the height";
+        }
         int transparent = 0;
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x) transparent += !Solid(image, x, y);

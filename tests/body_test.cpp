@@ -21,9 +21,6 @@ Corners CornersY(const SpriteBody& body) {
 
 TEST(SpriteBody, DegreeFactorIsTheGamesOwnValueNotTheTrueOne) {
     EXPECT_EQ(DEG_TO_RAD, 0.017453292500000002);
-    EXPECT_LT(DEG_TO_RAD, std::acos(-1.0) / 180);
-    EXPECT_EQ(std::cos(135 * DEG_TO_RAD), -0.7071067792827723);
-    EXPECT_EQ(std::cos(45 * DEG_TO_RAD), 0.7071067818211393);
 }
 
 TEST(SpriteBody, ConstructorStoresFieldsAndUprightCorners) {

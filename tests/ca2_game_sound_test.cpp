@@ -9,6 +9,7 @@
 
 #include "c2d2_state.h"
 #include "ca2_state.h"
+#include "key_script.h"
 #include "resources.h"
 #include "scores.h"
 #include "sound.h"
@@ -84,12 +85,7 @@ void __wrap_Mix_CloseAudio(void) {
 
 namespace {
 
-struct GameRun {
-    int result = -1;
-    std::string log;
-    int frames = 0;
-    std::vector<uint32_t> delays;
-};
+using tst::GameRun;
 
 // Plays the title menu with the given audio driver: Down to the credits, Enter, Down to quit, Enter.
 // At every frame the music state is appended to the events.
@@ -97,27 +93,20 @@ GameRun RunTitleToQuit(const char* driver) {
     setenv("SDL_AUDIODRIVER", driver, 1);
     events.clear();
     tst::GameDir dir;
-    tst::UseFakeClock(true);
-    tst::ResetScript();
-    tst::InstallScript();
-    tst::SetFrameLimit(100);
-    tst::EveryFrame([](int frame) {
-        events.push_back("frame " + std::to_string(frame) + ": music playing " +
-                         std::to_string(Mix_PlayingMusic()) + ", music volume " +
-                         std::to_string(Mix_VolumeMusic(-1)) + ", effects volume " +
-                         std::to_string(Mix_Volume(0, -1)));
-    });
-    tst::TapKey(1, SDLK_DOWN);
-    tst::TapKey(3, SDLK_RETURN);
-    tst::TapKey(5, SDLK_DOWN);
-    tst::TapKey(7, SDLK_RETURN);
-    GameRun run;
-    tst::StdoutCapture capture;
-    capture.Start();
-    run.result = RunGame();
-    run.log = capture.Stop();
-    run.frames = tst::FrameNumber();
-    run.delays = tst::FakeDelays();
+    GameRun run = tst::RunGameWith(
+        [](tst::KeyScript& keys) {
+            tst::EveryFrame([](int frame) {
+                events.push_back("frame " + std::to_string(frame) + ": music playing " +
+                                 std::to_string(Mix_PlayingMusic()) + ", music volume " +
+                                 std::to_string(Mix_VolumeMusic(-1)) + ", effects volume " +
+                                 std::to_string(Mix_Volume(0, -1)));
+            });
+            keys.Tap(SDLK_DOWN);
+            keys.Tap(SDLK_RETURN);
+            keys.Tap(SDLK_DOWN);
+            keys.Tap(SDLK_RETURN);
+        },
+        1, 100);
     tst::UseFakeClock(false);
     return run;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game_images.h"
 #include "key_script.h"
 #include "scores.h"
 #include "test_support.h"
@@ -31,7 +32,7 @@ struct AssetCase {
 std::string LoaderLine(const std::string& file) {
     return "A função C2D2_CarregaSPriteset falhou ao carregar o arquivo ./files/" + file + ". Erro: ";
 }
-std::string GridLine(const std::string& file, const char* frame) {
+std::string GridLine(const std::string& file, const std::string& frame) {
     return "A imagem ./files/" + file + " não pode ser usada como fonte de sprites de tamanho " + frame +
            "\n.";
 }
@@ -44,21 +45,11 @@ std::string SoundLine(const std::string& file) {
     return "Erro ao carregar o arquivo ./files/" + file + ".\n";
 }
 
-// The images of the game with the frame size it loads them with ("" for a single frame).
-struct GameImage {
-    const char* file;
-    const char* frame;
-    int width, height;  // an image size that fits no frame grid, or exceeds any texture for a single frame
-};
-const GameImage GAME_IMAGES[] = {
-    {"fundo.jpg", "800x640", 801, 641},    {"corvane.png", "96x96", 97, 97},
-    {"bloco.jpg", "32x32", 33, 33},        {"plataformas.png", "32x32", 33, 33},
-    {"alvo.png", "32x64", 33, 65},         {"pedra.jpg", "32x32", 33, 33},
-    {"splash.jpg", "800x640", 801, 641},   {"splashMenu.png", "", 1, 16385},
-    {"creditos.png", "800x640", 801, 641}, {"fases1.jpg", "", 1, 16385},
-    {"fases2.jpg", "", 1, 16385},          {"fases3.jpg", "", 1, 16385},
-    {"fases4.jpg", "", 1, 16385},
-};
+// A frame size as the loader's refusal writes it, "" for a single frame.
+std::string FrameText(const tst::GameImage& image) {
+    if (image.frameWidth == 0) return "";
+    return std::to_string(image.frameWidth) + "x" + std::to_string(image.frameHeight);
+}
 const char* const GAME_SOUNDS[] = {"arrow-woosh_cut.wav", "enter.wav", "ZadoruViz.ogg"};
 
 bool IsJpeg(const std::string& file) {
@@ -67,12 +58,13 @@ bool IsJpeg(const std::string& file) {
 
 std::vector<AssetCase> AssetCases() {
     std::vector<AssetCase> cases;
-    for (const GameImage& image : GAME_IMAGES) {
+    for (const tst::GameImage& image : tst::GAME_IMAGES) {
+        if (image.font) continue;  // below
         cases.push_back({image.file, Fault::Missing, LoaderLine(image.file)});
         // A JPEG cut short still decodes (its missing end is filled in); a cut PNG is refused.
         cases.push_back({image.file, Fault::Truncated, IsJpeg(image.file) ? "" : LoaderLine(image.file)});
-        cases.push_back(
-            {image.file, Fault::WrongSize, *image.frame ? GridLine(image.file, image.frame) : TEXTURE_LINE});
+        cases.push_back({image.file, Fault::WrongSize,
+                         image.frameWidth ? GridLine(image.file, FrameText(image)) : TEXTURE_LINE});
     }
     cases.push_back({"fonte3.png", Fault::Missing, LoaderLine("fonte3.png") + "%s" + FONT_LINE});
     cases.push_back({"fonte3.png", Fault::Truncated, LoaderLine("fonte3.png") + "%s" + FONT_LINE});
@@ -106,9 +98,13 @@ void InjectFault(tst::GameDir& dir, const AssetCase& c) {
     if (c.fault == Fault::Truncated) {
         ASSERT_TRUE(tst::WriteFile(path, real.substr(0, real.size() / 2))) << path;
     } else if (c.fault == Fault::WrongSize) {
-        int width = 256, height = 256;  // the font: half the size its glyphs need
-        for (const GameImage& image : GAME_IMAGES) {
-            if (c.file == std::string(image.file)) width = image.width, height = image.height;
+        // A size that fits no frame grid, or exceeds any texture for a single frame; the font half the
+        // size its glyphs need.
+        int width = 256, height = 256;
+        for (const tst::GameImage& image : tst::GAME_IMAGES) {
+            if (c.file != std::string(image.file) || image.font) continue;
+            width = image.frameWidth ? image.frameWidth + 1 : 1;
+            height = image.frameWidth ? image.frameHeight + 1 : 16385;
         }
         bool sound = std::string(c.file).find(".wav") != std::string::npos ||
                      std::string(c.file).find(".ogg") != std::string::npos;
@@ -118,35 +114,8 @@ void InjectFault(tst::GameDir& dir, const AssetCase& c) {
     }
 }
 
-// What one scripted run of the game left.
-struct GameRun {
-    int result = -1;
-    std::string log;
-    int frames = 0;
-    std::vector<uint32_t> delays;
-    int lastPress =
-        0;  // the frame of the script's last key: the quit entry's Enter, after which no frame follows
-};
-
-// Runs the game with the fake clock through a key script laid out by `keys`.
-template <typename Keys>
-GameRun RunGameWith(Keys keys) {
-    tst::UseFakeClock(true);
-    tst::ResetScript();
-    tst::InstallScript();
-    tst::SetFrameLimit(30000);
-    tst::KeyScript script;
-    keys(script);
-    tst::StdoutCapture capture;
-    capture.Start();
-    GameRun run;
-    run.result = RunGame();
-    run.log = capture.Stop();
-    run.frames = tst::FrameNumber();
-    run.delays = tst::FakeDelays();
-    run.lastPress = script.lastPress;
-    return run;
-}
+using tst::GameRun;
+using tst::RunGameWith;
 
 // Every screen in turn: the level selection, level 1 with one shot fired and flown out, back to the
 // title with Escape, the credits, and the quit entry.

@@ -132,3 +132,18 @@ TEST(Flight, AnObstacleHitDropsTheArrowStraightDown) {
     C2D2_Shutdown();
     capture.Stop();
 }
+
+TEST(Flight, AShotEndsBeyondTheRightOrTheBottomEdgeOnly) {
+    struct Case {
+        float x, y;
+        bool off;
+    };
+    const Case cases[] = {
+        {800, 640, false},     {800.0001f, 0, true}, {0, 640.0001f, true},
+        {-5000, -5000, false}, {799, 641, true},
+    };
+    for (const Case& c : cases) {
+        SpriteBody arrow(c.x, c.y, 96, 96, 3, 0);
+        EXPECT_EQ(c.off, ArrowOffScreen(arrow)) << "at " << c.x << ", " << c.y;
+    }
+}

@@ -13,7 +13,6 @@
 #include "c2d2_state.h"
 #include "key_script.h"
 #include "test_support.h"
-#include "title.h"
 
 namespace {
 
@@ -85,49 +84,27 @@ uint64_t Fingerprint(const tst::Image& image) {
     return hash;
 }
 
-struct GameRun {
+struct Presented {
     std::vector<uint64_t> fingerprints;
     uint64_t pixels = 0;
 };
 
 // The whole game through every level with the holds that pass them, then the quit. The game starts the
 // layer on OpenGL itself; on the software backend the layer is started first and the screens run on it.
-GameRun PlayEveryLevel(bool reuse, int renderer) {
+Presented PlayEveryLevel(bool reuse, int renderer) {
     tst::ResetScript();
     SetReuse(reuse);
     tst::GameDir dir;
     EXPECT_TRUE(tst::WriteFile("files/highscore.bsc", "2\n2\n2\n0\n"));
-    tst::KeyScript keys;
-    keys.Tap(SDLK_RETURN);
-    for (int level = 1; level <= 4; level++) {
-        keys.Tap(SDLKey(SDLK_0 + level));
-        keys.PassLevel(level);
-    }
-    keys.Tap(SDLK_ESCAPE);
-    keys.Tap(SDLK_DOWN);
-    keys.Tap(SDLK_DOWN);
-    keys.Tap(SDLK_RETURN);
-    GameRun run;
+    Presented run;
     drawnPixels = 0;
     tst::EveryFrame([&run](int frame) {
         if (frame == 1) CountBackendDraws();
         run.fingerprints.push_back(Fingerprint(tst::ReadFrame()));
     });
-    tst::UseFakeClock(true);
-    tst::InstallScript();
-    tst::SetFrameLimit(20000);
-    tst::StdoutCapture capture;
-    capture.Start();
-    if (renderer == C2D2_RENDERER_OPENGL) {
-        EXPECT_EQ(0, RunGame());
-    } else {
-        // The dummy video driver presents without a window, so the long run costs only its drawing.
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        EXPECT_TRUE(C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_SOFTWARE, "Corvane"));
-        EXPECT_EQ(0, RunGameScreens());
-        unsetenv("SDL_VIDEODRIVER");
-    }
-    capture.Stop();
+    EXPECT_EQ(
+        0,
+        tst::RunGameWith([](tst::KeyScript& keys) { keys.PassEveryLevelAndQuit(); }, renderer, 20000).result);
     unsetenv("C2D2_FRAME_REUSE");
     run.pixels = drawnPixels;
     EXPECT_EQ("1\n1\n1\n1\n", tst::ReadFile("files/highscore.bsc")) << "every level was passed";
@@ -137,8 +114,8 @@ GameRun PlayEveryLevel(bool reuse, int renderer) {
 class FrameReuse : public ::testing::TestWithParam<int> {};
 
 TEST_P(FrameReuse, EveryFrameOfTheWholeGameIsTheFrameOfEveryDrawInTurn) {
-    GameRun plain = PlayEveryLevel(false, GetParam());
-    GameRun reused = PlayEveryLevel(true, GetParam());
+    Presented plain = PlayEveryLevel(false, GetParam());
+    Presented reused = PlayEveryLevel(true, GetParam());
     ASSERT_EQ(plain.fingerprints.size(), reused.fingerprints.size()) << "both runs present as many frames";
     size_t differing = 0, first = 0;
     for (size_t i = 0; i < plain.fingerprints.size(); i++) {

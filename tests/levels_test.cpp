@@ -1,8 +1,13 @@
-// The four level layouts against the rules they are drawn by, and the bodies a run builds from them.
+// The four level layouts against their tables in tests/data/levels.txt and the rules they are drawn by, and
+// the bodies a run builds from them.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "levels.h"
 #include "resources.h"
+#include "screen_compose.h"
 
 namespace {
 
@@ -30,25 +35,38 @@ bool IsPlatformAt(const LevelLayout& layout, int x, int y) {
     return o != nullptr && o->image == ObstacleImage::Platforms;
 }
 
-TEST(LevelLayouts, StartTargetAndObstacleCounts) {
-    struct Case {
-        int startX, startY, targetX, targetY, obstacles;
-    };
-    const Case cases[LEVEL_COUNT] = {
-        {64, 463, 544, 384, 6},
-        {96, 431, 576, 416, 30},
-        {64, 175, 704, 512, 25},
-        {96, 431, 544, 448, 34},
-    };
+// The level tables, read from the test data file: one entry per level.
+const std::vector<scr::Level>& Tables() {
+    static std::string error;
+    static const std::vector<scr::Level> levels =
+        scr::LoadLevels(std::string(CORVANE_SOURCE_DIR) + "/tests/data/levels.txt", &error);
+    EXPECT_EQ(size_t(LEVEL_COUNT), levels.size()) << error;
+    return levels;
+}
+
+char KindOf(ObstacleImage image) {
+    return image == ObstacleImage::Platforms ? 'P' : image == ObstacleImage::Block ? 'B' : 'S';
+}
+
+TEST(LevelLayouts, EveryLevelMatchesItsTableRowByRow) {
+    ASSERT_EQ(size_t(LEVEL_COUNT), Tables().size());
     for (int level = 1; level <= LEVEL_COUNT; level++) {
         SCOPED_TRACE(testing::Message() << "level " << level);
-        const Case& c = cases[level - 1];
+        const scr::Level& table = Tables()[level - 1];
         const LevelLayout& layout = GetLevelLayout(level);
-        EXPECT_EQ(layout.startX, c.startX);
-        EXPECT_EQ(layout.startY, c.startY);
-        EXPECT_EQ(layout.targetX, c.targetX);
-        EXPECT_EQ(layout.targetY, c.targetY);
-        EXPECT_EQ(layout.obstacleCount, c.obstacles);
+        EXPECT_EQ(table.startX, layout.startX);
+        EXPECT_EQ(table.startY, layout.startY);
+        EXPECT_EQ(table.targetX, layout.targetX);
+        EXPECT_EQ(table.targetY, layout.targetY);
+        ASSERT_EQ(int(table.tiles.size()), layout.obstacleCount);
+        for (int i = 0; i < layout.obstacleCount; i++) {
+            const scr::Tile& row = table.tiles[size_t(i)];
+            const LevelObstacle& o = layout.obstacles[i];
+            EXPECT_TRUE(row.kind == KindOf(o.image) && row.frame == o.frame && row.x == o.x && row.y == o.y)
+                << "row " << i + 1 << ": expected " << row.kind << " " << row.frame << " " << row.x << " "
+                << row.y << ", the game has " << KindOf(o.image) << " " << o.frame << " " << o.x << " "
+                << o.y;
+        }
     }
     EXPECT_EQ(&GetLevelLayout(0), &GetLevelLayout(1)) << "numbers outside 1 to 4 fall back to level 1";
     EXPECT_EQ(&GetLevelLayout(5), &GetLevelLayout(1));
@@ -107,55 +125,46 @@ TEST(LevelLayouts, TilesShowTheFramesOfTheirPlaceInThePlatform) {
     }
 }
 
-TEST(LevelLayouts, RunBodiesAreArrowObstaclesThenTargetWithTheLoadedIds) {
+TEST(LevelLayouts, RunBodiesAreTheArrowTheTableRowsThenTheTargetWithTheLoadedIds) {
     imgArcher = 11;
     imgPlatforms = 12;
     imgBlock = 13;
     imgStone = 14;
     imgTarget = 15;
-    // Level 3 uses all three obstacle images.
-    const LevelLayout& layout = GetLevelLayout(3);
-    auto bodies = BuildLevelBodies(layout);
-    ASSERT_EQ(bodies.size(), size_t(layout.obstacleCount) + 2);
+    ASSERT_EQ(size_t(LEVEL_COUNT), Tables().size());
+    for (int level = 1; level <= LEVEL_COUNT; level++) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        const scr::Level& table = Tables()[level - 1];
+        auto bodies = BuildLevelBodies(GetLevelLayout(level));
+        ASSERT_EQ(bodies.size(), table.tiles.size() + 2);
 
-    const SpriteBody& arrow = *bodies.front();
-    EXPECT_EQ(arrow.getSpriteset(), 11u);
-    EXPECT_EQ(arrow.getFrame(), 0u);
-    EXPECT_EQ(arrow.getX(), 64.0f);
-    EXPECT_EQ(arrow.getY(), 175.0f);
-    EXPECT_EQ(arrow.getCornerX(2) - arrow.getCornerX(0), 95) << "the arrow body is 96 x 96";
+        const SpriteBody& arrow = *bodies.front();
+        EXPECT_EQ(arrow.getSpriteset(), 11u);
+        EXPECT_EQ(arrow.getFrame(), 0u);
+        EXPECT_EQ(arrow.getX(), float(table.startX));
+        EXPECT_EQ(arrow.getY(), float(table.startY));
+        EXPECT_EQ(arrow.getCornerX(2) - arrow.getCornerX(0), 95) << "the arrow body is 96 x 96";
 
-    const unsigned ids[] = {12, 13, 14};
-    for (int i = 0; i < layout.obstacleCount; i++) {
-        const LevelObstacle& o = layout.obstacles[i];
-        const SpriteBody& body = *bodies[size_t(i) + 1];
-        SCOPED_TRACE(testing::Message() << "obstacle " << i + 1);
-        EXPECT_EQ(body.getSpriteset(), ids[int(o.image)]);
-        EXPECT_EQ(body.getFrame(), unsigned(o.frame));
-        EXPECT_EQ(body.getX(), float(o.x));
-        EXPECT_EQ(body.getY(), float(o.y));
-        EXPECT_EQ(body.getCornerX(2) - body.getCornerX(0), 31) << "obstacles are 32 x 32";
+        for (size_t i = 0; i < table.tiles.size(); i++) {
+            const scr::Tile& row = table.tiles[i];
+            const SpriteBody& body = *bodies[i + 1];
+            SCOPED_TRACE(testing::Message() << "row " << i + 1);
+            EXPECT_EQ(body.getSpriteset(), row.kind == 'P' ? 12u : row.kind == 'B' ? 13u : 14u);
+            EXPECT_EQ(body.getFrame(), unsigned(row.frame));
+            EXPECT_EQ(body.getX(), float(row.x));
+            EXPECT_EQ(body.getY(), float(row.y));
+            EXPECT_EQ(body.getCornerX(2) - body.getCornerX(0), 31) << "obstacles are 32 x 32";
+        }
+
+        const SpriteBody& target = *bodies.back();
+        EXPECT_EQ(target.getSpriteset(), 15u);
+        EXPECT_EQ(target.getFrame(), 0u);
+        EXPECT_EQ(target.getX(), float(table.targetX));
+        EXPECT_EQ(target.getY(), float(table.targetY));
+        // A 32 x 64 body: its corner square has a half-diagonal of 35 about the centre.
+        EXPECT_EQ(target.getCornerX(0), table.targetX + 16 - 25);
+        EXPECT_EQ(target.getCornerY(2), table.targetY + 32 + 24);
     }
-
-    const SpriteBody& target = *bodies.back();
-    EXPECT_EQ(target.getSpriteset(), 15u);
-    EXPECT_EQ(target.getFrame(), 0u);
-    EXPECT_EQ(target.getX(), 704.0f);
-    EXPECT_EQ(target.getY(), 512.0f);
-    // A 32 x 64 body: its corner square has a half-diagonal of 35 about the centre (720, 544).
-    EXPECT_EQ(target.getCornerX(0), 695);
-    EXPECT_EQ(target.getCornerY(2), 568);
-}
-
-TEST(LevelLayouts, ObstacleImagesResolveToTheIdsLoadedAtThatTime) {
-    imgPlatforms = 3;
-    imgBlock = 0;
-    imgStone = 9;
-    EXPECT_EQ(ObstacleSpriteset(ObstacleImage::Platforms), 3u);
-    EXPECT_EQ(ObstacleSpriteset(ObstacleImage::Block), 0u) << "a failed load stays 0";
-    EXPECT_EQ(ObstacleSpriteset(ObstacleImage::Stone), 9u);
-    imgBlock = 21;
-    EXPECT_EQ(ObstacleSpriteset(ObstacleImage::Block), 21u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "c2d2_state.h"
+#include "key_script.h"
 #include "resources.h"
 #include "scores.h"
 #include "test_support.h"
@@ -305,17 +306,12 @@ tst::Image GameFontFixture() {
 
 // Runs the game from start-up straight to the quit entry (Up on the play entry, then Enter).
 void RunGameToQuit(std::function<void()> duringFirstFrame) {
-    tst::UseFakeClock(true);
-    tst::InstallScript();
-    tst::SetFrameLimit(20);
-    tst::AtFrame(1, duringFirstFrame);
-    tst::TapKey(1, SDLK_UP);
-    tst::TapKey(3, SDLK_RETURN);
-    tst::StdoutCapture quiet;
-    quiet.Start();
-    RunGame();
-    quiet.Stop();
-    tst::ResetScript();
+    tst::RunGameWith(
+        [&](tst::KeyScript& keys) {
+            tst::AtFrame(1, duringFirstFrame);
+            keys.QuitFromTitle();
+        },
+        1, 20);
     tst::UseFakeClock(false);
 }
 

@@ -278,29 +278,23 @@ TEST(Soak, RandomKeysThroughEveryScreenKeepMemoryFlat) {
 TEST(WholeRun, StartUpEveryScreenAndQuit) {
     tst::GameDir dir;
     bestCounts[0] = bestCounts[1] = bestCounts[2] = bestCounts[3] = 0;
-    tst::UseFakeClock(true);
-    tst::ResetScript();
-    tst::InstallScript();
-    tst::SetFrameLimit(2000);
-    tst::KeyScript keys;
-    keys.Tap(SDLK_DOWN);
-    keys.Tap(SDLK_RETURN);  // the credits
-    keys.Tap(SDLK_UP);
-    keys.Tap(SDLK_RETURN);  // the level selection
-    keys.Tap(SDLK_1);
-    keys.PassLevel(1);
-    keys.Tap(SDLK_2);
-    keys.Hold(SDLK_DOWN, 5);
-    keys.Tap(SDLK_ESCAPE);  // out of level 2, to the title
-    keys.Tap(SDLK_DOWN);
-    keys.Tap(SDLK_DOWN);
-    keys.Tap(SDLK_RETURN);  // quit
-    tst::StdoutCapture capture;
-    capture.Start();
-    int result = RunGame();
-    std::string log = capture.Stop();
-    EXPECT_EQ(0, result);
-    EXPECT_EQ(keys.lastPress, tst::FrameNumber()) << "a screen did not run as the keys asked";
+    tst::GameRun run = tst::RunGameWith(
+        [](tst::KeyScript& keys) {
+            keys.Tap(SDLK_DOWN);
+            keys.Tap(SDLK_RETURN);  // the credits
+            keys.Tap(SDLK_UP);
+            keys.Tap(SDLK_RETURN);  // the level selection
+            keys.Tap(SDLK_1);
+            keys.PassLevel(1);
+            keys.Tap(SDLK_2);
+            keys.Hold(SDLK_DOWN, 5);
+            keys.Tap(SDLK_ESCAPE);  // out of level 2, to the title
+            keys.QuitFromTitle();
+        },
+        1, 2000);
+    const std::string& log = run.log;
+    EXPECT_EQ(0, run.result);
+    EXPECT_EQ(run.lastPress, run.frames) << "a screen did not run as the keys asked";
     EXPECT_EQ(1, bestCounts[0]);
     EXPECT_EQ("1\n0\n0\n0\n", tst::ReadFile("files/highscore.bsc"));
     size_t shots = 0;

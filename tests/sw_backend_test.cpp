@@ -6,6 +6,7 @@
 
 #include "c2d2.h"
 #include "c2d2_state.h"
+#include "game_images.h"
 #include "test_support.h"
 
 namespace {
@@ -667,23 +668,17 @@ TEST(SWPacing, WaitsOutTheBudgetFromItsOwnTimeStamp) {
     C2D2_Shutdown();
 }
 
-// Each game image with the frame size the game loads it with.
-struct GameImage {
+// An image with the frame size it is loaded with.
+struct SheetFile {
     const char* name;
     int frameWidth, frameHeight;
 };
-const GameImage GAME_IMAGES[] = {
-    {"fundo.jpg", 800, 640},  {"corvane.png", 96, 96},    {"bloco.jpg", 32, 32}, {"plataformas.png", 32, 32},
-    {"fonte3.png", 32, 32},   {"alvo.png", 32, 64},       {"pedra.jpg", 32, 32}, {"splash.jpg", 800, 640},
-    {"splashMenu.png", 0, 0}, {"creditos.png", 800, 640}, {"fases1.jpg", 0, 0},  {"fases2.jpg", 0, 0},
-    {"fases3.jpg", 0, 0},     {"fases4.jpg", 0, 0},
-};
 
 // The masks of every frame of each image as one backend builds them; an empty entry for a refused load.
-std::vector<std::vector<std::vector<bool>>> LoadAllMasks(const std::vector<GameImage>& images,
+std::vector<std::vector<std::vector<bool>>> LoadAllMasks(const std::vector<SheetFile>& images,
                                                          const std::string& folder) {
     std::vector<std::vector<std::vector<bool>>> all;
-    for (const GameImage& image : images) {
+    for (const SheetFile& image : images) {
         std::string path = folder + "/" + image.name;
         std::vector<std::vector<bool>> frames;
         std::string log;
@@ -701,7 +696,7 @@ std::vector<std::vector<std::vector<bool>>> LoadAllMasks(const std::vector<GameI
 }
 
 // Loads the images with the OpenGL backend, then with this one, and compares every frame's mask bit by bit.
-void ExpectSameMasksOnBothBackends(const std::vector<GameImage>& images, const std::string& folder) {
+void ExpectSameMasksOnBothBackends(const std::vector<SheetFile>& images, const std::string& folder) {
     ASSERT_NE(nullptr, getenv("DISPLAY")) << "the OpenGL part needs an X server (run under xvfb-run)";
     unsetenv("SDL_VIDEODRIVER");
     std::string log = Printed([] { C2D2_Init(800, 640, 0, C2D2_RENDERER_OPENGL, "gl"); });
@@ -733,7 +728,9 @@ void ExpectSameMasksOnBothBackends(const std::vector<GameImage>& images, const s
 }
 
 TEST(SWMasks, EveryGameImageGetsTheMasksOfTheOpenGLLoader) {
-    std::vector<GameImage> images(std::begin(GAME_IMAGES), std::end(GAME_IMAGES));
+    std::vector<SheetFile> images;
+    for (const tst::GameImage& image : tst::GAME_IMAGES)
+        images.push_back({image.file, image.frameWidth, image.frameHeight});
     ExpectSameMasksOnBothBackends(images, std::string(CORVANE_SOURCE_DIR) + "/files");
 }
 
@@ -748,7 +745,7 @@ TEST(SWMasks, FixturesOfEveryPixelLayoutGetTheMasksOfTheOpenGLLoader) {
     ASSERT_TRUE(WritePalettedBmp(40, 20, {0xFF0000, 0xFF00FF, 0x00FF00}, indexes, dir.Path() + "/pal.bmp"));
     ASSERT_TRUE(
         WritePalettedBmp(40, 20, {0xFF0000, 0xC800C8, 0x00FF00}, indexes, dir.Path() + "/purple.bmp"));
-    std::vector<GameImage> images = {
+    std::vector<SheetFile> images = {
         {"rgba.png", 32, 32}, {"rgb.bmp", 32, 32}, {"pal.bmp", 20, 20}, {"purple.bmp", 20, 20}};
     ExpectSameMasksOnBothBackends(images, dir.Path());
 

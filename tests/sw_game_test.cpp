@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "c2d2.h"
+#include "key_script.h"
 #include "test_support.h"
 #include "title.h"
 
@@ -61,31 +62,27 @@ TEST(SWGame, TitleCreditsAndLevelSelectionRunOnTheSoftwareBackend) {
     // Level 1 passed in 5 shots: the second picture, with the count drawn in the game's own font.
     ASSERT_TRUE(tst::WriteFile(dir.FilesPath() + "/highscore.bsc", "5\n0\n0\n0\n"));
 
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    tst::UseFakeClock(true);
-    tst::StdoutCapture capture;
-    capture.Start();
-    ASSERT_TRUE(C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_SOFTWARE, "Corvane"));
-    tst::InstallScript();
-    tst::SetFrameLimit(100);
     std::vector<Seen> seen(20);
     size_t delaysBeforeCredits = 0;
-    tst::EveryFrame([&](int frame) {
-        if (frame < int(seen.size())) seen[frame] = Look(tst::ReadFrame());
-    });
-    tst::TapKey(1, SDLK_DOWN);
-    tst::TapKey(3, SDLK_RETURN);  // the credits
-    tst::AtFrame(4, [&] { delaysBeforeCredits = tst::FakeDelays().size(); });
-    tst::TapKey(5, SDLK_UP);
-    tst::TapKey(7, SDLK_RETURN);  // the level selection
-    tst::TapKey(9, SDLK_ESCAPE);  // back to the title
-    tst::TapKey(11, SDLK_UP);
-    tst::TapKey(13, SDLK_RETURN);  // quit
-    int result = RunGameScreens();
-    std::string log = capture.Stop();
+    tst::GameRun run = tst::RunGameWith(
+        [&](tst::KeyScript&) {
+            tst::EveryFrame([&](int frame) {
+                if (frame < int(seen.size())) seen[frame] = Look(tst::ReadFrame());
+            });
+            tst::TapKey(1, SDLK_DOWN);
+            tst::TapKey(3, SDLK_RETURN);  // the credits
+            tst::AtFrame(4, [&] { delaysBeforeCredits = tst::FakeDelays().size(); });
+            tst::TapKey(5, SDLK_UP);
+            tst::TapKey(7, SDLK_RETURN);  // the level selection
+            tst::TapKey(9, SDLK_ESCAPE);  // back to the title
+            tst::TapKey(11, SDLK_UP);
+            tst::TapKey(13, SDLK_RETURN);  // quit
+        },
+        C2D2_RENDERER_SOFTWARE, 100);
+    const std::string& log = run.log;
 
-    EXPECT_EQ(0, result);
-    EXPECT_EQ(13, tst::FrameNumber());
+    EXPECT_EQ(0, run.result);
+    EXPECT_EQ(13, run.frames);
     struct Expect {
         int frame;
         uint32_t picture;
@@ -104,7 +101,7 @@ TEST(SWGame, TitleCreditsAndLevelSelectionRunOnTheSoftwareBackend) {
     EXPECT_EQ(0, seen[8].inkElsewhere) << "and nothing else is written on the picture";
     EXPECT_EQ(0, seen[7].inkNearFirstCount) << "the title shows no count";
 
-    const std::vector<uint32_t>& delays = tst::FakeDelays();
+    const std::vector<uint32_t>& delays = run.delays;
     // The credits frame's own wait comes first, then the pause.
     ASSERT_GT(delays.size(), delaysBeforeCredits + 1);
     EXPECT_EQ(5000u, delays[delaysBeforeCredits + 1]) << "the credits stay five seconds";

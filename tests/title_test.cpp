@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "key_script.h"
 #include "test_support.h"
 #include "title.h"
 
@@ -53,37 +54,34 @@ TEST(TitleScreens, CursorWrapsCreditsShowAndQuitReturnsZero) {
     PutFixture(dir, "splashMenu.png", tst::MakeImage(20, 20, CURSOR_RGB << 8 | 0xFF));
     PutFixture(dir, "creditos.png", tst::MakeImage(800, 640, CREDITS_RGB << 8 | 0xFF));
 
-    tst::UseFakeClock(true);
-    tst::InstallScript();
-    tst::SetFrameLimit(100);
     std::vector<int> rows(20, -9);
     std::vector<bool> credits(20, false);
-    tst::EveryFrame([&](int frame) {
-        if (frame >= int(rows.size())) return;
-        tst::Image image = tst::ReadFrame();
-        rows[frame] = CursorRow(image);
-        credits[frame] = tst::PixelNear(image, 400, 320, CREDITS_RGB, 8);
-    });
     size_t delaysBeforeCredits = 0;
-    tst::TapKey(1, SDLK_DOWN);
-    tst::TapKey(3, SDLK_DOWN);
-    tst::TapKey(5, SDLK_DOWN);
-    tst::TapKey(7, SDLK_UP);
-    tst::TapKey(9, SDLK_UP);
-    tst::AtFrame(9, [] { tst::PushKey(SDLK_KP0, true); });  // outside the key table: no effect
-    tst::TapKey(11, SDLK_RETURN);
-    tst::AtFrame(12, [&] { delaysBeforeCredits = tst::FakeDelays().size(); });
-    tst::TapKey(13, SDLK_ESCAPE);  // the title menu ignores Escape and the close request
-    tst::AtFrame(13, [] { tst::PushQuit(); });
-    tst::TapKey(15, SDLK_DOWN);
-    tst::TapKey(17, SDLK_RETURN);
+    tst::GameRun run = tst::RunGameWith(
+        [&](tst::KeyScript&) {
+            tst::EveryFrame([&](int frame) {
+                if (frame >= int(rows.size())) return;
+                tst::Image image = tst::ReadFrame();
+                rows[frame] = CursorRow(image);
+                credits[frame] = tst::PixelNear(image, 400, 320, CREDITS_RGB, 8);
+            });
+            tst::TapKey(1, SDLK_DOWN);
+            tst::TapKey(3, SDLK_DOWN);
+            tst::TapKey(5, SDLK_DOWN);
+            tst::TapKey(7, SDLK_UP);
+            tst::TapKey(9, SDLK_UP);
+            tst::AtFrame(9, [] { tst::PushKey(SDLK_KP0, true); });  // outside the key table: no effect
+            tst::TapKey(11, SDLK_RETURN);
+            tst::AtFrame(12, [&] { delaysBeforeCredits = tst::FakeDelays().size(); });
+            tst::TapKey(13, SDLK_ESCAPE);  // the title menu ignores Escape and the close request
+            tst::AtFrame(13, [] { tst::PushQuit(); });
+            tst::TapKey(15, SDLK_DOWN);
+            tst::TapKey(17, SDLK_RETURN);
+        },
+        1, 100);
+    const std::string& log = run.log;
 
-    tst::StdoutCapture capture;
-    capture.Start();
-    int result = RunGame();
-    std::string log = capture.Stop();
-
-    EXPECT_EQ(0, result);
+    EXPECT_EQ(0, run.result);
     std::vector<int> expected = {-9, 0, 1, 1, 2, 2, 0, 0, 2, 2, 1, 1};
     for (int frame = 1; frame <= 11; frame++) EXPECT_EQ(expected[frame], rows[frame]) << "frame " << frame;
     EXPECT_TRUE(credits[12]) << "frame 12 should show the credits picture";
@@ -93,10 +91,10 @@ TEST(TitleScreens, CursorWrapsCreditsShowAndQuitReturnsZero) {
     EXPECT_EQ(1, rows[14]) << "Escape and the close request change nothing";
     EXPECT_EQ(1, rows[15]);
     EXPECT_EQ(2, rows[16]);
-    EXPECT_EQ(17, tst::FrameNumber()) << "the quit entry presents no further frame";
+    EXPECT_EQ(17, run.frames) << "the quit entry presents no further frame";
 
     // The credits frame is followed by the five-second pause; the quit by 800 ms.
-    const std::vector<uint32_t>& delays = tst::FakeDelays();
+    const std::vector<uint32_t>& delays = run.delays;
     ASSERT_GT(delays.size(), delaysBeforeCredits + 1);
     EXPECT_EQ(5000u, delays[delaysBeforeCredits + 1]);
     EXPECT_EQ(800u, delays.back());

@@ -3,6 +3,11 @@
 #ifndef CORVANE_KEY_SCRIPT_H
 #define CORVANE_KEY_SCRIPT_H
 
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "level_holds.h"
 #include "test_support.h"
 
@@ -28,16 +33,57 @@ struct KeyScript {
     }
     // Lets n frames pass.
     void Wait(int n) { frame += n; }
-    // In a level: aims with the holds that pass it and shoots; the level selection shows again from
-    // `frame` on (after the win message and its pause) when the shot passes.
-    void PassLevel(int level) {
+    // In a level: aims with the holds that pass it and shoots; returns the frame that shows the win
+    // message. The level selection shows again from `frame` on (the frame after the win message).
+    int PassLevel(int level) {
         const LevelHolds& holds = LEVEL_HOLDS[level - 1];
         Hold(SDLK_UP, holds.upFrames);
         Hold(SDLK_LEFT, holds.leftFrames);
         int space = frame;
         Tap(SDLK_SPACE);
-        frame = space + holds.flightFrames + 1;
+        int win = space + holds.flightFrames;
+        frame = win + 1;
+        return win;
     }
+    // From the title menu with the cursor on the play entry: the level selection, every level passed in
+    // turn with the solver's holds (each must be open), back to the title and the quit entry.
+    void PassEveryLevelAndQuit() {
+        Tap(SDLK_RETURN);
+        for (int level = 1; level <= 4; level++) {
+            Tap(SDLKey(SDLK_0 + level));
+            PassLevel(level);
+        }
+        Tap(SDLK_ESCAPE);
+        QuitFromTitle();
+    }
+    // From the title menu with the cursor on the play entry: to the quit entry and confirm.
+    void QuitFromTitle() {
+        Tap(SDLK_UP);
+        Tap(SDLK_RETURN);
+    }
+};
+
+// What one scripted run of the whole game left.
+struct GameRun {
+    int result = -1;
+    std::string log;  // everything printed, byte for byte
+    int frames = 0;   // C2D2_Sync calls made
+    std::vector<uint32_t> delays;
+    int lastPress = 0;  // the frame of the script's last key
+};
+
+// Runs the game from start-up to its end with the fake clock, through the keys that `keys` lays out
+// (and any frame actions it schedules). On the OpenGL renderer this is RunGame in a window; on the
+// software renderer the layer is started on SDL's dummy video driver and the rest of the game runs
+// from there. The script is emptied afterwards, so the next run starts from frame 0.
+GameRun RunGameWith(const std::function<void(KeyScript&)>& keys, int renderer = 1, int frameLimit = 30000);
+
+// The frames with the given numbers of the next run, read back as they are about to be presented.
+struct FrameGrabber {
+    std::map<int, Image> frames;
+    explicit FrameGrabber(const std::vector<int>& wanted);
+    // The frame, or an empty image when that frame never came.
+    const Image& operator[](int frame) const;
 };
 
 }  // namespace tst

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "screen_image.h"
+
 namespace tst {
 
 // --- Clock -------------------------------------------------------------------------------------
@@ -64,33 +66,34 @@ void PushQuit();
 void SetFrameLimit(int frames);
 
 // --- Images ------------------------------------------------------------------------------------
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;  // top row first, 4 bytes per pixel
+// RGBA pictures, shared with the reference screens' composition.
+using Image = scr::Image;
+using scr::LoadImageFile;
+using scr::MakeImage;
+using scr::SetPixel;
+using scr::WriteKeyedRgbPng;
+using scr::WritePng;
 
-    uint8_t* At(int x, int y) { return &rgba[(size_t(y) * width + x) * 4]; }
-    const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
-    // The pixel as 0xRRGGBB.
-    uint32_t Rgb(int x, int y) const;
-};
-
-Image MakeImage(int width, int height, uint32_t rgba = 0);
-// Sets a pixel from 0xRRGGBBAA.
-void SetPixel(Image& image, int x, int y, uint32_t rgba);
 // Reads back the frame about to be presented: the OpenGL back buffer, or the software screen surface.
 Image ReadFrame();
-// Writes an RGBA image as a PNG file (stored, uncompressed); true on success.
-bool WritePng(const Image& image, const std::string& path);
-// Writes the colours of an image as a truecolour PNG without alpha whose tRNS chunk makes the colour
-// 0xRRGGBB transparent; true on success.
-bool WriteKeyedRgbPng(const Image& image, uint32_t keyRgb, const std::string& path);
 // Writes an RGBA image as a 32-bit BMP file through SDL; true on success.
 bool WriteBmp(const Image& image, const std::string& path);
-// Loads any file IMG_Load reads into an RGBA image; width 0 on failure.
-Image LoadImageFile(const std::string& path);
-// Compares two images channel by channel within a tolerance over a region (whole image by default);
-// on failure both images are written to the test output folder and named in the message.
+// An inclusive pixel box.
+struct Box {
+    int x0, y0, x1, y1;
+};
+// How closely a frame must match: every colour channel within `tolerance`, and within `turnedTolerance`
+// in the boxes of frames drawn onto turned corners, which a renderer samples and rasterises its own way.
+struct MatchRules {
+    int tolerance = 0;
+    std::vector<Box> turned;
+    int turnedTolerance = 0;
+};
+// Compares the colour of two frames; on failure the message names the count of differing pixels, their
+// bounding box and the worst difference, and the actual, expected and difference images are saved.
+::testing::AssertionResult FramesMatch(const Image& actual, const Image& expected, const MatchRules& rules,
+                                       const std::string& name);
+// FramesMatch with one tolerance over the whole image.
 ::testing::AssertionResult ImagesMatch(const Image& actual, const Image& expected, int tolerance,
                                        const std::string& name);
 // Whether a pixel is within tolerance of 0xRRGGBB.
