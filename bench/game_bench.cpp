@@ -1,8 +1,8 @@
 // Runs the whole game, scripted through every screen, and measures it. Two modes:
-//   game_bench frames opengl|software  fake clock (pauses and pacing waits cost nothing): the CPU and wall
-//   time
-//                                      of every aiming and flight frame of each level, and on OpenGL the peak
-//                                      resident memory of the run with where it goes;
+//   game_bench frames opengl|software  fake clock (pauses and pacing waits cost nothing): the whole game
+//                                      played twice, with frame reuse on and off, and the CPU and wall time
+//                                      of the frames of every screen side by side, then the peak resident
+//                                      memory of the runs with where it goes;
 //   game_bench pacing opengl|software  real clock: the intervals between 600 presented title frames, with a
 //                                      measure of how busy the machine was meanwhile (CORVANE_BENCH_DUMP=FILE
 //                                      writes each interval, present length and present start spacing as
@@ -37,6 +37,7 @@
 #include "ca2_state.h"
 #include "key_events.h"
 #include "level_holds.h"
+#include "resources.h"
 #include "title.h"
 
 // The real functions behind the link-time wrappers (bench/CMakeLists.txt). RunLevel, RunLevelSelect and
@@ -50,6 +51,8 @@ extern "C" void __real__Z14RunLevelSelectv(void);
 extern "C" bool __real__Z21C2D2_DrawSpriteEffectjjPKiS0_hhhh(unsigned id, unsigned frame, const int* xs,
                                                              const int* ys, uint8_t r, uint8_t g, uint8_t b,
                                                              uint8_t a);
+extern "C" bool __real__Z15C2D2_DrawSpritejjii(unsigned id, unsigned frame, int x, int y);
+extern "C" bool __real__Z13C2D2_DrawTextjiiPKci(unsigned font, int x, int y, const char* text, int alignment);
 
 namespace {
 
@@ -59,17 +62,17 @@ const int SYNC_LIMIT = 20000;
 
 enum Screen { TITLE, SELECT, LEVEL };
 
+// What a presented frame showed.
+enum Kind { TITLE_MENU, CREDITS, LEVEL_SELECTION, AIM_UP, AIM_LEFT, AIM_OTHER, FLIGHT, WIN };
+
 // One presented frame: what it showed and what it cost since the previous frame was presented.
 struct Frame {
-    Screen screen;
+    Kind kind;
     int level;
-    bool aiming;  // a level frame that drew the aiming pose (archer frame 1)
-    bool flight;  // a level frame that drew the arrow (archer frame 3)
+    int screenFrame;  // 0 for the first frame of a screen
     double processCpuMs, threadCpuMs, wallMs;
     double presentedAt;  // CLOCK_MONOTONIC ms when the present returned
     double presentMs;    // how long the present call itself took
-    bool reused;         // OpenGL: made from the kept picture of its unchanging draws
-    bool rebuilt;        // OpenGL: a new picture was made while drawing it
 };
 
 struct {
@@ -80,12 +83,14 @@ struct {
     std::multimap<int, std::function<void()>> actions;
     int levelsPassed;
     bool pacing;
-    // What the current frame draws, and the clocks at the last present.
+    // What the current frame draws, the key held, the screen's frames so far and the clocks at the last
+    // present.
     Screen screen = TITLE;
     int level;
-    bool drewAim, drewArrow;
+    bool drewAim, drewArrow, drewCredits, drewWin;
+    SDLKey holding;
+    int screenFrames;
     double lastProcessCpu, lastThreadCpu, lastWall;
-    uint64_t lastReused, lastBuilds;
     std::vector<Frame> frames;
     // The slot tables' bytes, taken once everything is loaded.
     bool memoryTaken;
@@ -97,16 +102,31 @@ struct {
 
 // --- The clock and the present stamps ------------------------------------------------------------------
 
+// What the frame just drawn showed.
+Kind FrameKind() {
+    if (run.screen == TITLE) return run.drewCredits ? CREDITS : TITLE_MENU;
+    if (run.screen == SELECT) return LEVEL_SELECTION;
+    // The level-passed message is drawn over the flight's last frame.
+    if (run.drewWin) return WIN;
+    if (run.drewArrow) return FLIGHT;
+    return run.holding == SDLK_UP ? AIM_UP : run.holding == SDLK_LEFT ? AIM_LEFT : AIM_OTHER;
+}
+
+// A new screen begins: its first frame is the next one presented.
+void ScreenBegins(Screen screen) {
+    run.screen = screen;
+    run.screenFrames = 0;
+}
+
 // Records the frame just presented by a present call that started at presentStart.
 void FramePresented(double presentStart) {
     double cpu = bench::ProcessCpuMs(), thread = bench::ThreadCpuMs(), wall = bench::WallMs();
-    const C2D2_FrameReuse& reuse = c2d2.reuse;
-    run.frames.push_back({run.screen, run.level, run.drewAim, run.drewArrow, cpu - run.lastProcessCpu,
-                          thread - run.lastThreadCpu, wall - run.lastWall, wall, wall - presentStart,
-                          reuse.reusedFrames > run.lastReused, reuse.builds > run.lastBuilds});
-    run.lastReused = reuse.reusedFrames;
-    run.lastBuilds = reuse.builds;
-    run.drewAim = run.drewArrow = false;
+    // The credits and the title menu after them are screens of their own.
+    if (run.drewCredits || (run.screen == TITLE && !run.frames.empty() && run.frames.back().kind == CREDITS))
+        run.screenFrames = 0;
+    run.frames.push_back({FrameKind(), run.level, run.screenFrames++, cpu - run.lastProcessCpu,
+                          thread - run.lastThreadCpu, wall - run.lastWall, wall, wall - presentStart});
+    run.drewAim = run.drewArrow = run.drewCredits = run.drewWin = false;
     run.lastProcessCpu = cpu;
     run.lastThreadCpu = thread;
     run.lastWall = wall;
@@ -152,8 +172,14 @@ void PushKey(SDLKey key, bool down) {
 
 // A key held for exactly n passes from the pass after sync `from`; returns the first sync after the key-up.
 int Hold(int from, SDLKey key, int n) {
-    At(from, [key] { PushKey(key, true); });
-    At(from + n, [key] { PushKey(key, false); });
+    At(from, [key] {
+        PushKey(key, true);
+        run.holding = key;
+    });
+    At(from + n, [key] {
+        PushKey(key, false);
+        run.holding = SDLKey(0);
+    });
     return from + n + 1;
 }
 
@@ -177,12 +203,15 @@ void ScheduleCreditsAndQuit(int from) {
     Tap(next, SDLK_RETURN);
 }
 
+// Frames each menu screen shows before its key comes, so that its steady frames are measured too.
+const int MENU_FRAMES = 40;
+
 // On the level selection screen: the next level, or back to the title menu when all four are passed.
 void ScheduleNextLevel(int from) {
     if (run.levelsPassed < 4)
-        Tap(from, SDLKey(SDLK_1 + run.levelsPassed));
+        Tap(from + MENU_FRAMES, SDLKey(SDLK_1 + run.levelsPassed));
     else
-        Tap(from, SDLK_ESCAPE);
+        Tap(from + MENU_FRAMES, SDLK_ESCAPE);
 }
 
 // Bytes the slot tables hold: image surfaces, textures, bitmasks and the effects' samples.
@@ -235,7 +264,7 @@ void OnSync() {
         // Title frames until 600 intervals are seen, then down to the quit entry.
         if (run.syncs == PACING_FRAMES + 2) ScheduleQuit(run.syncs + 1);
     } else if (run.syncs == 1) {
-        Tap(1, SDLK_RETURN);  // play
+        Tap(MENU_FRAMES, SDLK_RETURN);  // play
     }
     auto range = run.actions.equal_range(run.syncs);
     for (auto it = range.first; it != range.second; ++it) it->second();
@@ -244,7 +273,7 @@ void OnSync() {
 }  // namespace
 
 extern "C" int __wrap__Z8RunLeveli(int level) {
-    run.screen = LEVEL;
+    ScreenBegins(LEVEL);
     run.level = level;
     // The first aiming frame ends with the next sync; the holds start there, as a player would press them.
     const tst::LevelHolds& holds = tst::LEVEL_HOLDS[level - 1];
@@ -256,7 +285,8 @@ extern "C" int __wrap__Z8RunLeveli(int level) {
     At(next + holds.flightFrames + 61, [] { PushKey(SDLK_ESCAPE, false); });
     int result = __real__Z8RunLeveli(level);
     run.actions.erase(run.actions.upper_bound(run.syncs), run.actions.end());
-    run.screen = SELECT;
+    run.holding = SDLKey(0);
+    ScreenBegins(SELECT);
     run.level = 0;
     if (result == 1) run.levelsPassed++;
     ScheduleNextLevel(run.syncs + 1);
@@ -264,12 +294,23 @@ extern "C" int __wrap__Z8RunLeveli(int level) {
 }
 
 extern "C" void __wrap__Z14RunLevelSelectv(void) {
-    run.screen = SELECT;
+    ScreenBegins(SELECT);
     if (!run.memoryTaken) TakeMemory();
     ScheduleNextLevel(run.syncs + 1);
     __real__Z14RunLevelSelectv();
-    run.screen = TITLE;
-    ScheduleCreditsAndQuit(run.syncs + 1);
+    ScreenBegins(TITLE);
+    ScheduleCreditsAndQuit(run.syncs + MENU_FRAMES);
+}
+
+extern "C" bool __wrap__Z15C2D2_DrawSpritejjii(unsigned id, unsigned frame, int x, int y) {
+    if (id == imgCredits && id != 0) run.drewCredits = true;
+    return __real__Z15C2D2_DrawSpritejjii(id, frame, x, y);
+}
+
+extern "C" bool __wrap__Z13C2D2_DrawTextjiiPKci(unsigned font, int x, int y, const char* text,
+                                                int alignment) {
+    if (run.screen == LEVEL && std::strcmp(text, "Voce passou de nivel!") == 0) run.drewWin = true;
+    return __real__Z13C2D2_DrawTextjiiPKci(font, x, y, text, alignment);
 }
 
 extern "C" bool __wrap__Z21C2D2_DrawSpriteEffectjjPKiS0_hhhh(unsigned id, unsigned frame, const int* xs,
@@ -380,9 +421,9 @@ class NoiseProbe {
 
 // --- Reports -------------------------------------------------------------------------------------------
 
-std::vector<Frame> Select(const std::function<bool(const Frame&)>& keep) {
+std::vector<Frame> Select(const std::vector<Frame>& frames, const std::function<bool(const Frame&)>& keep) {
     std::vector<Frame> chosen;
-    for (const Frame& f : run.frames)
+    for (const Frame& f : frames)
         if (keep(f)) chosen.push_back(f);
     return chosen;
 }
@@ -393,51 +434,69 @@ std::vector<double> Column(const std::vector<Frame>& frames, double Frame::*fiel
     return values;
 }
 
-// One row per level and kind of frame: the median CPU time as a share of the budget.
-bool ReportFrames(const std::string& backend) {
-    bool allMet = true;
+// One row per kind of frame (per level in a level): the median CPU time with reuse on as a share of the
+// budget, beside the same frames with reuse off, measured in the same run.
+bool ReportFrames(const std::string& backend, const std::vector<Frame>& on, const std::vector<Frame>& off,
+                  int levelsPassed) {
+    struct RowKind {
+        std::string name;
+        std::function<bool(const Frame&)> keep;
+    };
+    std::vector<RowKind> rows = {
+        {"title menu", [](const Frame& f) { return f.kind == TITLE_MENU; }},
+        {"credits", [](const Frame& f) { return f.kind == CREDITS; }},
+        {"level selection", [](const Frame& f) { return f.kind == LEVEL_SELECTION; }},
+    };
     for (int level = 1; level <= 4; level++) {
-        for (bool flight : {false, true}) {
-            std::vector<Frame> frames = Select([&](const Frame& f) {
-                return f.screen == LEVEL && f.level == level && (flight ? f.flight : f.aiming && !f.flight);
-            });
-            std::string figure = bench::Format("%s %s frame, level %d (median of %zu)", backend.c_str(),
-                                               flight ? "flight" : "aiming", level, frames.size());
-            if (frames.empty()) {
-                bench::Row(figure, "no frames seen", "16 ms budget; target < 20 %", "-", false);
-                allMet = false;
-                continue;
-            }
-            double cpu = bench::Median(Column(frames, &Frame::processCpuMs));
-            double wall = bench::Median(Column(frames, &Frame::wallMs));
-            double thread = bench::Median(Column(frames, &Frame::threadCpuMs));
-            double share = 100 * cpu / BUDGET_MS;
-            bool met = share < 20;
-            allMet = allMet && met;
-            bench::Row(figure, bench::Format("%.3f ms CPU (main thread %.3f, wall %.3f)", cpu, thread, wall),
-                       "16 ms budget; target < 20 %", bench::Format("%.1f %%", share), met);
-            size_t reused = 0, rebuilt = 0;
-            for (const Frame& f : frames) {
-                reused += f.reused;
-                rebuilt += f.rebuilt;
-            }
-            std::string picture = backend == "OpenGL" ? bench::Format(
-                                                            "; %zu made from the kept picture, %zu "
-                                                            "made a new one",
-                                                            reused, rebuilt)
-                                                      : "";
-            bench::Note(
-                bench::Format("%s %s level %d: CPU p95 %.3f ms, max %.3f ms; wall p95 %.3f ms, max %.3f ms%s",
-                              backend.c_str(), flight ? "flight" : "aiming", level,
-                              bench::Percentile(Column(frames, &Frame::processCpuMs), 95),
-                              bench::Percentile(Column(frames, &Frame::processCpuMs), 100),
-                              bench::Percentile(Column(frames, &Frame::wallMs), 95),
-                              bench::Percentile(Column(frames, &Frame::wallMs), 100), picture.c_str()));
+        const struct {
+            Kind kind;
+            const char* name;
+        } kinds[] = {{AIM_LEFT, "aiming, Left held"}, {AIM_UP, "aiming, Up held"}, {FLIGHT, "flight"}};
+        for (const auto& k : kinds) {
+            const Kind kind = k.kind;
+            rows.push_back({bench::Format("level %d %s", level, k.name),
+                            [level, kind](const Frame& f) { return f.kind == kind && f.level == level; }});
         }
     }
-    if (run.levelsPassed != 4) {
-        bench::Row(backend + " scripted run", bench::Format("%d of 4 levels passed", run.levelsPassed),
-                   "all four", "-", false);
+    rows.push_back({"win frame", [](const Frame& f) { return f.kind == WIN; }});
+    rows.push_back({"a screen's first 8 frames", [](const Frame& f) { return f.screenFrame < 8; }});
+    bool allMet = true;
+    for (const RowKind& row : rows) {
+        const std::vector<Frame> withReuse = Select(on, row.keep), without = Select(off, row.keep);
+        const std::string figure =
+            bench::Format("%s %s (median of %zu)", backend.c_str(), row.name.c_str(), withReuse.size());
+        if (withReuse.empty() || without.empty()) {
+            bench::Row(figure, "no frames seen", "16 ms budget; target < 20 %", "-", false);
+            allMet = false;
+            continue;
+        }
+        const double cpu = bench::Median(Column(withReuse, &Frame::processCpuMs));
+        const double cpuOff = bench::Median(Column(without, &Frame::processCpuMs));
+        const double share = 100 * cpu / BUDGET_MS;
+        const bool met = share < 20;
+        allMet = allMet && met;
+        bench::Row(figure,
+                   bench::Format("reuse on %.3f ms CPU (main thread %.3f), off %.3f ms (%.1fx)", cpu,
+                                 bench::Median(Column(withReuse, &Frame::threadCpuMs)), cpuOff,
+                                 cpu > 0 ? cpuOff / cpu : 0.0),
+                   "16 ms budget; target < 20 %", bench::Format("%.1f %%", share), met);
+        bench::Note(bench::Format(
+            "%s %s, reuse on: CPU p95 %.3f ms, max %.3f ms; wall median %.3f ms, p95 %.3f ms",
+            backend.c_str(), row.name.c_str(), bench::Percentile(Column(withReuse, &Frame::processCpuMs), 95),
+            bench::Percentile(Column(withReuse, &Frame::processCpuMs), 100),
+            bench::Median(Column(withReuse, &Frame::wallMs)),
+            bench::Percentile(Column(withReuse, &Frame::wallMs), 95)));
+    }
+    for (int n = 0; n < 3; n++) {
+        const auto keep = [n](const Frame& f) { return f.screenFrame == n; };
+        bench::Note(bench::Format("%s frame %d of a screen: median %.3f ms CPU with reuse, %.3f ms without",
+                                  backend.c_str(), n + 1,
+                                  bench::Median(Column(Select(on, keep), &Frame::processCpuMs)),
+                                  bench::Median(Column(Select(off, keep), &Frame::processCpuMs))));
+    }
+    if (levelsPassed != 8) {
+        bench::Row(backend + " scripted runs", bench::Format("%d of 2 x 4 levels passed", levelsPassed),
+                   "all four in both", "-", false);
         allMet = false;
     }
     return allMet;
@@ -513,13 +572,20 @@ bool MeasureFloor(const std::string& backend, bool opengl) {
                    "Corvane"))
         return false;
     unsigned background = C2D2_CarregaSPriteset("./files/fundo.jpg", 800, 640);
-    const char* names[] = {"present only", "clear + present", "clear + background + present"};
-    const int FRAMES = 200;
-    for (int phase = 0; phase < 3; phase++) {
+    unsigned cursor = C2D2_CarregaSPriteset("./files/splashMenu.png", 0, 0);
+    // The last two: frames of that many steady small draws and one moving, on either side of the most
+    // draws frame reuse holds back (1024), to show the cost beyond them.
+    const char* names[] = {"present only", "clear + present", "clear + background + present",
+                           "clear + background + 1000 small draws", "clear + background + 1100 small draws"};
+    const int FRAMES = 200, DRAWS[] = {0, 0, 0, 1000, 1100};
+    for (int phase = 0; phase < 5; phase++) {
         size_t first = run.frames.size();
         for (int i = 0; i < FRAMES + 20; i++) {
             if (phase >= 1) C2D2_ClearScreen();
             if (phase >= 2) C2D2_DrawSprite(background, 0, 0, 0);
+            for (int d = 0; d < DRAWS[phase]; d++)
+                C2D2_DrawSprite(cursor, 0, d * 37 % 760,
+                                d / 20 * 12 % 600 + (d == DRAWS[phase] - 1 ? i % 8 : 0));
             C2D2_Sync(60);
         }
         // The first 20 of each kind warm the driver up (a renderer may compile its drawing code at first
@@ -535,6 +601,23 @@ bool MeasureFloor(const std::string& backend, bool opengl) {
     }
     C2D2_Shutdown();
     return true;
+}
+
+// Plays the whole game once from the start of the script; 0 when it started and ended.
+int PlayGame(bool opengl) {
+    run.syncs = 0;
+    run.actions.clear();
+    run.levelsPassed = 0;
+    run.frames.clear();
+    run.holding = SDLKey(0);
+    run.level = 0;
+    ScreenBegins(TITLE);
+    run.lastProcessCpu = bench::ProcessCpuMs();
+    run.lastThreadCpu = bench::ThreadCpuMs();
+    run.lastWall = bench::WallMs();
+    if (opengl) return RunGame();
+    if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_SOFTWARE, "Corvane")) return -1;
+    return RunGameScreens();
 }
 
 }  // namespace
@@ -577,13 +660,17 @@ int main(int argc, char** argv) {
     std::string loadBefore = LoadAverage();
     if (run.pacing) probe.Start();
     const Jiffies before = CpuJiffies();
-    int result = 0;
-    if (opengl) {
-        result = RunGame();
-    } else if (C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_SOFTWARE, "Corvane")) {
-        result = RunGameScreens();
-    } else {
-        result = -1;
+    // The pacing runs once with reuse as set; the frames run with it on, then off.
+    int result = PlayGame(opengl);
+    std::vector<Frame> withReuse = run.frames, withoutReuse;
+    int levelsPassed = run.levelsPassed;
+    if (!run.pacing && result == 0) {
+        setenv("C2D2_FRAME_REUSE", "0", 1);
+        result = PlayGame(opengl);
+        unsetenv("C2D2_FRAME_REUSE");
+        withoutReuse = run.frames;
+        levelsPassed += run.levelsPassed;
+        run.frames = withReuse;
     }
     const Jiffies after = CpuJiffies();
     std::vector<double> late;
@@ -604,7 +691,7 @@ int main(int argc, char** argv) {
     } else {
         bench::Note(backend + " frames: " + noise + "; load average " + loadBefore + " before, " + loadAfter +
                     " after");
-        met = ReportFrames(backend);
+        met = ReportFrames(backend, withReuse, withoutReuse, levelsPassed);
         met = ReportMemory(backend) && met;
     }
     return met ? 0 : 1;

@@ -133,5 +133,18 @@ void C2D2_ReleaseImageAndMasks(C2D2_Spriteset& slot) {
         slot.fileName[0] = '\0';
     }
     C2D2_FreeFrameBitmasks(slot);
-    C2D2_FreeVisibleBoxes(slot);
+    slot.opaque = false;
+}
+
+bool C2D2_IsOpaque(SDL_Surface* surface, int width, int height, uint32_t alphaMask) {
+    if (surface->format->BytesPerPixel != 4 || alphaMask == 0) return false;
+    SDL_LockSurface(surface);
+    bool opaque = true;
+    for (int y = 0; y < height && opaque; y++) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                                y * surface->pitch);
+        for (int x = 0; x < width && opaque; x++) opaque = (row[x] & alphaMask) == alphaMask;
+    }
+    SDL_UnlockSurface(surface);
+    return opaque;
 }

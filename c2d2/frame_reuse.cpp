@@ -1,404 +1,338 @@
-// Frame reuse, for both backends: the draws that repeat from frame to frame are drawn once into a picture
-// kept beside the screen, and each later frame starts from a copy of it and draws only what changed.
+// Frame reuse: the draws a frame repeats from the last one come from a picture of them kept beside the
+// screen; only the others are drawn.
 //
-// A game redraws its whole screen every frame, and most of it (the background, the scenery, the labels)
-// is the same as in the last frame. Without a GPU every drawn pixel costs CPU time, while a copy of the
-// whole screen between surfaces of one layout is a plain memory copy. So each frame's clears and draws
-// are recorded. When a frame repeats a draw of the last frame at the same place in its sequence, and that
-// draw touches no pixel of any changed draw before it, the draw can be moved in front of the changed ones
-// without changing a pixel: alpha blending of draws that share no pixel does not depend on their order.
-// Those draws, from the frame's opening full-screen clear on, are kept as one picture. A frame that opens
-// with the same clear starts from the picture, skips the draws it holds and issues the others as they
-// come. Where the frame departs from the picture (a kept draw missing, or lying under a changed draw
-// issued before it), the picture's pixels are wrong only within that draw's box: at the end of the frame
-// those regions are drawn again from the frame's records, in their own order, each draw cut to the region.
-// A clear over the picture, or more such regions than are kept track of, has the frame drawn in full. So
-// the presented pixels are always those of issuing every draw in turn.
-#include <cmath>
+// A game redraws its whole screen every frame, and most of it is the same as in the last frame: the
+// background, the scenery, the labels. On a renderer without a GPU every drawn pixel costs CPU time,
+// while copying the whole screen is a plain memory copy. So a frame's draws are held back as they come
+// and drawn when the frame ends. By then it is known which of them the last frame drew too, and those
+// are drawn first, the screen is kept as the picture, and the others follow. A later frame that holds
+// all of the picture's draws copies the picture and draws only the others.
+//
+// This is exact by construction. The picture starts from a draw that sets every pixel whatever was
+// there (a clear of the whole screen, or an opaque image that covers it), so it is what drawing its draws
+// again would give. A draw is only ever moved in front of draws whose pixels it cannot touch: each box
+// bounds every pixel a draw can change (an upright frame's rectangle; a turned quad's corners' box and a
+// pixel more), and blending draws that share no pixel gives the same pixels in either order. Every draw
+// is drawn once. Whatever changes what a held-back draw would do (a clip, a clear colour, a load or a
+// free) first draws what is held back, and the rest of that frame is drawn as it comes; clipped draws
+// are never held back.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
-#include <new>
 
 #include "c2d2_state.h"
 
 namespace {
 
-// A draw goes into the picture once it has been the same for this many frames: a draw that changes now
-// and then (an aim that moves a pixel every few frames) would otherwise spoil the picture again and again.
-const uint32_t STEADY_FRAMES = 8;
-// How far ahead among the kept draws a draw is looked for: further kept draws missing in a row are
-// repaired when the frame ends.
-const uint32_t LOOKAHEAD = 16;
+// The most draws of a frame that are held back; later ones are drawn as they come, after those.
+enum { MAX_DRAWS = 1024 };
 
-bool SameDraw(const C2D2_Draw& a, const C2D2_Draw& b) {
-    if (a.kind != b.kind || a.clipped != b.clipped || a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ||
-        a.pixel != b.pixel)
-        return false;
-    if (a.clipped && (a.clipX != b.clipX || a.clipY != b.clipY || a.clipWidth != b.clipWidth ||
-                      a.clipHeight != b.clipHeight))
-        return false;
-    if (a.kind == C2D2_DRAW_CLEAR) return true;
-    if (a.id != b.id || a.generation != b.generation || a.frame != b.frame) return false;
-    for (int i = 0; i < 4; i++)
-        if (a.xs[i] != b.xs[i] || a.ys[i] != b.ys[i]) return false;
-    return true;
+struct Frame {
+    C2D2_DrawRecord draws[MAX_DRAWS];
+    uint32_t unchangedFor[MAX_DRAWS];  // frames in a row before this one that had the draw
+    uint32_t count;
+};
+
+// Frames in a row a draw must have been drawn unchanged before it joins a picture: a draw that changes
+// every other or every third frame (the bow turning by whole pixels, a gauge's digit) would otherwise
+// join one, and the frame that drops it again must draw its box over.
+enum { STEADY_FRAMES = 3 };
+
+// A rectangle of screen pixels: [left, right) x [top, bottom).
+struct Box {
+    int64_t left, top, right, bottom;
+};
+
+struct {
+    bool on;
+    bool clipped;
+    bool holding;  // this frame's draws so far are held back
+    uint32_t colourChanges;
+    Frame frames[2];  // this frame's draws and the last one's
+    uint32_t current;
+    Frame kept;                // the picture's draws, in their frame's order
+    Box keptBoxes[MAX_DRAWS];  // and their boxes, as their slots were then
+    // For the held-back draws: each one's box, whether the last frame drew it, and where it goes.
+    Box boxes[MAX_DRAWS];
+    bool steady[MAX_DRAWS];  // unchanged for STEADY_FRAMES frames
+    bool first[MAX_DRAWS];   // drawn before the others (the picture's, or joining it)
+} reuse;
+
+Frame& Now() {
+    return reuse.frames[reuse.current];
 }
 
-C2D2_Box BoxOf(const C2D2_Draw& draw) {
-    return {draw.left, draw.top, draw.right, draw.bottom};
+const Frame& Last() {
+    return reuse.frames[1 - reuse.current];
 }
 
-C2D2_Box ScreenBox() {
-    return {0, 0, c2d2.screen->w, c2d2.screen->h};
+bool Same(const C2D2_DrawRecord& a, const C2D2_DrawRecord& b) {
+    return a.kind == b.kind && a.id == b.id && a.generation == b.generation && a.frame == b.frame &&
+           std::memcmp(a.xs, b.xs, sizeof a.xs) == 0 && std::memcmp(a.ys, b.ys, sizeof a.ys) == 0 &&
+           a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a && a.colourChanges == b.colourChanges;
 }
 
-C2D2_Box Intersect(C2D2_Box a, const C2D2_Box& b) {
-    if (b.left > a.left) a.left = b.left;
-    if (b.top > a.top) a.top = b.top;
-    if (b.right < a.right) a.right = b.right;
-    if (b.bottom < a.bottom) a.bottom = b.bottom;
-    return a;
-}
-
-bool IsEmpty(const C2D2_Box& box) {
-    return box.right <= box.left || box.bottom <= box.top;
-}
-
-int64_t Area(const C2D2_Box& box) {
-    return IsEmpty(box) ? 0 : (box.right - box.left) * (box.bottom - box.top);
-}
-
-bool Disjoint(const C2D2_Draw& a, const C2D2_Draw& b) {
-    return IsEmpty(BoxOf(a)) || IsEmpty(BoxOf(b)) || a.right <= b.left || b.right <= a.left ||
-           a.bottom <= b.top || b.bottom <= a.top;
-}
-
-// How many screen pixels a draw's box covers.
-int64_t ScreenArea(const C2D2_Draw& draw) {
-    return Area(Intersect(BoxOf(draw), ScreenBox()));
-}
-
-// A clear of the whole screen, the only draw a kept picture may start from.
-bool OpensFrame(const C2D2_Draw& draw) {
-    return draw.kind == C2D2_DRAW_CLEAR && !draw.clipped;
-}
-
-C2D2_Draw* ThisFrame() {
-    return c2d2.reuse.frames[c2d2.reuse.current];
-}
-
-// Whether a draw of this frame touches no pixel of the first `before` draws issued over the picture.
-bool ClearOfDiffering(const C2D2_Draw& draw, uint32_t before) {
-    const C2D2_FrameReuse& reuse = c2d2.reuse;
-    for (uint32_t i = 0; i < before; i++)
-        if (!Disjoint(draw, ThisFrame()[reuse.differing[i]])) return false;
-    return true;
-}
-
-// Leaves reuse for the rest of this frame: draws everything recorded so far again in its own order.
-void DrawFrameAgain() {
-    C2D2_FrameReuse& reuse = c2d2.reuse;
-    reuse.reusing = false;
-    for (uint32_t i = 0; i < reuse.counts[reuse.current]; i++) reuse.hooks.issue(ThisFrame()[i]);
-    reuse.hooks.restoreClip();
-}
-
-// Notes a region of the screen where this frame's pixels must be drawn again; false when there are too
-// many.
-bool NeedRepair(const C2D2_Box& box) {
-    C2D2_FrameReuse& reuse = c2d2.reuse;
-    const C2D2_Box onScreen = Intersect(box, ScreenBox());
-    if (IsEmpty(onScreen)) return true;
-    if (reuse.repairCount == C2D2_MAX_REPAIRS) return false;
-    reuse.repairs[reuse.repairCount++] = onScreen;
-    return true;
-}
-
-// A kept draw this frame reached at its place: where it lies under a changed draw issued before it, the
-// picture has the two in the wrong order. False when that needs too many repairs.
-bool RepairUnder(const C2D2_Draw& kept) {
-    const C2D2_FrameReuse& reuse = c2d2.reuse;
-    for (uint32_t i = 0; i < reuse.differingCount; i++) {
-        const C2D2_Draw& over = ThisFrame()[reuse.differing[i]];
-        if (!Disjoint(kept, over) && !NeedRepair(Intersect(BoxOf(kept), BoxOf(over)))) return false;
+// Every pixel a held-back draw can change lies in its box.
+Box BoxOf(const C2D2_DrawRecord& draw) {
+    if (draw.kind == C2D2_DRAW_CLEAR) return {0, 0, c2d2.screen->w, c2d2.screen->h};
+    if (draw.kind == C2D2_DRAW_SPRITE) {
+        const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
+        return {draw.xs[0], draw.ys[0], int64_t(draw.xs[0]) + slot.frameWidth,
+                int64_t(draw.ys[0]) + slot.frameHeight};
     }
-    return true;
+    Box box = {draw.xs[0], draw.ys[0], draw.xs[0], draw.ys[0]};
+    for (int i = 1; i < 4; i++) {
+        box.left = std::min<int64_t>(box.left, draw.xs[i]);
+        box.top = std::min<int64_t>(box.top, draw.ys[i]);
+        box.right = std::max<int64_t>(box.right, draw.xs[i]);
+        box.bottom = std::max<int64_t>(box.bottom, draw.ys[i]);
+    }
+    return {box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
 }
 
-// Kept draws this frame has passed over without making them: their pixels in the picture must go.
-bool RepairMissing(uint32_t from, uint32_t to) {
-    for (uint32_t k = from; k < to; k++)
-        if (!NeedRepair(BoxOf(c2d2.reuse.kept[k]))) return false;
-    return true;
+bool Disjoint(const Box& a, const Box& b) {
+    return a.right <= a.left || a.bottom <= a.top || b.right <= b.left || b.bottom <= b.top ||
+           a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
 }
 
-// Draws every repair region again from this frame's records in their order, each draw cut to the region.
-void Repair() {
-    const C2D2_FrameReuse& reuse = c2d2.reuse;
-    const C2D2_Draw* now = ThisFrame();
-    for (uint32_t r = 0; r < reuse.repairCount; r++) {
-        for (uint32_t i = 0; i < reuse.counts[reuse.current]; i++) {
-            C2D2_Draw within = now[i];
-            const C2D2_Box clip = within.clipped ? C2D2_Box{within.clipX, within.clipY,
-                                                            int64_t(within.clipX) + within.clipWidth,
-                                                            int64_t(within.clipY) + within.clipHeight}
-                                                 : ScreenBox();
-            const C2D2_Box cut = Intersect(Intersect(clip, BoxOf(within)), reuse.repairs[r]);
-            if (IsEmpty(cut)) continue;
-            within.clipped = true;
-            within.clipX = int32_t(cut.left);
-            within.clipY = int32_t(cut.top);
-            within.clipWidth = int32_t(cut.right - cut.left);
-            within.clipHeight = int32_t(cut.bottom - cut.top);
-            reuse.hooks.issue(within);
+// Whether a draw sets every pixel of the screen whatever was there: a clear, or an upright opaque image
+// that covers the screen.
+bool OpensPicture(const C2D2_DrawRecord& draw) {
+    if (draw.kind == C2D2_DRAW_CLEAR) return true;
+    if (draw.kind != C2D2_DRAW_SPRITE) return false;
+    const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
+    return slot.opaque && draw.xs[0] <= 0 && draw.ys[0] <= 0 &&
+           int64_t(draw.xs[0]) + slot.frameWidth >= c2d2.screen->w &&
+           int64_t(draw.ys[0]) + slot.frameHeight >= c2d2.screen->h;
+}
+
+bool Issue(const C2D2_DrawRecord& draw) {
+    const C2D2_DisplayTable& display = c2d2.display;
+    switch (draw.kind) {
+        case C2D2_DRAW_CLEAR:
+            display.clearScreen();
+            return true;
+        case C2D2_DRAW_SPRITE:
+            return display.drawSprite(draw.id, draw.frame, draw.xs[0], draw.ys[0]);
+        default:
+            return display.drawSpriteEffect(draw.id, draw.frame, draw.xs, draw.ys, draw.r, draw.g, draw.b,
+                                            draw.a);
+    }
+}
+
+// How far ahead in another frame a draw is looked for: a draw there may have been replaced by a few.
+enum { LOOKAHEAD = 8 };
+
+// Marks the draws of this frame that are, in order, draws of another frame, and where (or -1); true when
+// all of those are.
+bool MarkDrawsOf(const Frame& other, bool* marks, int32_t* at = nullptr) {
+    const Frame& now = Now();
+    uint32_t next = 0, matched = 0;
+    for (uint32_t i = 0; i < now.count; i++) {
+        marks[i] = false;
+        if (at != nullptr) at[i] = -1;
+        for (uint32_t k = next; k < other.count && k < next + LOOKAHEAD; k++) {
+            if (!Same(now.draws[i], other.draws[k])) continue;
+            marks[i] = true;
+            if (at != nullptr) at[i] = int32_t(k);
+            matched++;
+            next = k + 1;
+            break;
         }
     }
-    reuse.hooks.restoreClip();
+    return matched == other.count;
 }
 
-// Counts for each place in this frame's sequence how many frames in a row have had the same draw there.
+// Counts for each draw of this frame how many frames in a row had it, and marks the steady ones.
 void CountUnchanged() {
-    C2D2_FrameReuse& reuse = c2d2.reuse;
-    const C2D2_Draw* now = ThisFrame();
-    const C2D2_Draw* last = reuse.frames[1 - reuse.current];
-    const uint32_t count = reuse.counts[reuse.current], lastCount = reuse.counts[1 - reuse.current];
-    for (uint32_t i = 0; i < count; i++) {
-        const bool same = i < lastCount && SameDraw(now[i], last[i]);
-        reuse.unchangedFor[i] = same ? reuse.unchangedFor[i] + 1 : 0;
+    Frame& now = Now();
+    int32_t at[MAX_DRAWS];
+    MarkDrawsOf(Last(), reuse.steady, at);
+    for (uint32_t i = 0; i < now.count; i++) {
+        now.unchangedFor[i] = at[i] < 0 ? 0 : Last().unchangedFor[at[i]] + 1;
+        reuse.steady[i] = now.unchangedFor[i] >= STEADY_FRAMES;
     }
 }
 
-// Whether a new picture is worth making now; repairing is the area this frame must draw again. A new
-// picture costs about a frame drawn in full. It is made when the repairs cover a sixty-fourth of the
-// screen, or when draws issued over the picture that have been steady, and clear of the changed draws
-// before them, for STEADY_FRAMES frames could join it and cover that much, or are all that is left to
-// draw. It waits while any other is still coming clear: a sprite that uncovers draws one by one would
-// otherwise make a new picture each frame.
-bool WorthNewPicture(int64_t repairing) {
-    C2D2_FrameReuse& reuse = c2d2.reuse;
-    const C2D2_Draw* now = ThisFrame();
-    bool settling = false;
-    int64_t joining = 0, staying = 0;
-    for (uint32_t i = 0, next = 0; i < reuse.counts[reuse.current]; i++) {
-        if (next == reuse.differingCount || reuse.differing[next] != i) {
-            reuse.clearFor[i] = 0;
-            continue;
+// Marks first, beside those marked already, the steady draws that touch no pixel of a draw left after
+// them that comes before them, nor of a draw marked already that comes after them.
+void MarkSteadyFirst(bool alreadyFirst) {
+    const Frame& now = Now();
+    uint32_t others[MAX_DRAWS], count = 0;
+    for (uint32_t i = 0; i < now.count; i++) {
+        if (reuse.first[i]) continue;
+        bool joins = reuse.steady[i];
+        for (uint32_t k = 0; joins && k < count; k++)
+            joins = Disjoint(reuse.boxes[i], reuse.boxes[others[k]]);
+        for (uint32_t k = i + 1; joins && alreadyFirst && k < now.count; k++)
+            joins = !reuse.first[k] || Disjoint(reuse.boxes[i], reuse.boxes[k]);
+        if (joins)
+            reuse.first[i] = true;
+        else
+            others[count++] = i;
+    }
+}
+
+// Keeps the screen as the picture of the draws marked first.
+void Keep() {
+    if (!c2d2.display.keepPicture()) {
+        reuse.on = false;
+        reuse.kept.count = 0;
+        return;
+    }
+    const Frame& now = Now();
+    reuse.kept.count = 0;
+    for (uint32_t i = 0; i < now.count; i++) {
+        if (!reuse.first[i]) continue;
+        reuse.keptBoxes[reuse.kept.count] = reuse.boxes[i];
+        reuse.kept.draws[reuse.kept.count++] = now.draws[i];
+    }
+}
+
+void IssueMarked(bool first) {
+    const Frame& now = Now();
+    for (uint32_t i = 0; i < now.count; i++)
+        if (reuse.first[i] == first) Issue(now.draws[i]);
+}
+
+// The most draws of the picture that a frame may lack and still be drawn from it.
+enum { MAX_REPAIRS = 16 };
+
+// Draws this frame's draws marked first again within a region of the screen, in their order, the first
+// of them setting every pixel there.
+void Repair(const Box& region) {
+    const Box cut = {std::max<int64_t>(region.left, 0), std::max<int64_t>(region.top, 0),
+                     std::min<int64_t>(region.right, c2d2.screen->w),
+                     std::min<int64_t>(region.bottom, c2d2.screen->h)};
+    if (cut.right <= cut.left || cut.bottom <= cut.top) return;
+    const Frame& now = Now();
+    c2d2.display.setClip(int(cut.left), int(cut.top), int(cut.right - cut.left), int(cut.bottom - cut.top));
+    for (uint32_t i = 0; i < now.count; i++)
+        if (reuse.first[i] && !Disjoint(reuse.boxes[i], cut)) Issue(now.draws[i]);
+    c2d2.display.resetClip();
+}
+
+// Draws the held-back draws from the picture when it holds a part of them, its first draw first. The
+// picture's draws this frame lacks, and those that touch a pixel of a changed draw before them (which are
+// drawn again in their place instead), are drawn over within their boxes; steady draws that may join the
+// picture join it. False when the picture cannot serve.
+bool DrawFromPicture() {
+    const Frame& now = Now();
+    int32_t at[MAX_DRAWS];
+    MarkDrawsOf(reuse.kept, reuse.first, at);
+    if (at[0] != 0) return false;
+    Box repairs[MAX_REPAIRS];
+    uint32_t repairCount = 0;
+    bool drawn[MAX_DRAWS] = {};
+    uint32_t others[MAX_DRAWS], count = 0;
+    for (uint32_t i = 0; i < now.count; i++) {
+        if (reuse.first[i]) {
+            drawn[at[i]] = true;
+            for (uint32_t k = 0; reuse.first[i] && k < count; k++)
+                reuse.first[i] = Disjoint(reuse.boxes[i], reuse.boxes[others[k]]);
+            if (reuse.first[i]) continue;
+            if (repairCount == MAX_REPAIRS) return false;
+            repairs[repairCount++] = reuse.keptBoxes[at[i]];
         }
-        const C2D2_Draw& draw = now[i];
-        const bool clear = draw.kind != C2D2_DRAW_CLEAR && !draw.clipped && ClearOfDiffering(draw, next);
-        next++;
-        reuse.clearFor[i] = clear ? reuse.clearFor[i] + 1 : 0;
-        if (!clear || reuse.unchangedFor[i] < STEADY_FRAMES)
-            staying += ScreenArea(draw);
-        else if (reuse.clearFor[i] < STEADY_FRAMES)
-            settling = true;
-        else
-            joining += ScreenArea(draw);
+        others[count++] = i;
     }
-    const int64_t sixtyFourth = int64_t(c2d2.screen->w) * c2d2.screen->h / 64;
-    if (repairing >= sixtyFourth) return true;
-    if (settling || joining == 0) return false;
-    return staying == 0 || joining >= sixtyFourth;
+    for (uint32_t k = 0; k < reuse.kept.count; k++) {
+        if (drawn[k]) continue;
+        if (repairCount == MAX_REPAIRS) return false;
+        repairs[repairCount++] = reuse.keptBoxes[k];
+    }
+    c2d2.display.drawPicture();
+    for (uint32_t r = 0; r < repairCount; r++) Repair(repairs[r]);
+    bool joining[MAX_DRAWS];
+    std::memcpy(joining, reuse.first, now.count);
+    MarkSteadyFirst(true);
+    bool grows = repairCount > 0;
+    for (uint32_t i = 0; i < now.count; i++) {
+        joining[i] = reuse.first[i] && !joining[i];
+        grows = grows || joining[i];
+    }
+    if (grows) {
+        for (uint32_t i = 0; i < now.count; i++)
+            if (joining[i]) Issue(now.draws[i]);
+        Keep();
+    }
+    IssueMarked(false);
+    return true;
 }
 
-// Makes a new picture from this frame when enough of it has not changed for a while, and draws the frame
-// again through it: the clear and the repeating draws, the copy, then the others in their order. True
-// when it made one.
-bool KeepRepeatingDraws() {
-    C2D2_FrameReuse& reuse = c2d2.reuse;
-    const C2D2_Draw* now = ThisFrame();
-    const uint32_t count = reuse.counts[reuse.current];
-    reuse.keptCount = 0;
-    if (count < 2 || !OpensFrame(now[0]) || reuse.unchangedFor[0] < STEADY_FRAMES) return false;
-    reuse.differingCount = 0;
-    int64_t keptArea = 0;
-    bool keep[C2D2_MAX_FRAME_DRAWS] = {true};
-    for (uint32_t i = 1; i < count; i++) {
-        const C2D2_Draw& draw = now[i];
-        keep[i] = draw.kind != C2D2_DRAW_CLEAR && !draw.clipped && reuse.unchangedFor[i] >= STEADY_FRAMES &&
-                  ClearOfDiffering(draw, reuse.differingCount);
-        if (keep[i])
-            keptArea += ScreenArea(draw);
-        else
-            reuse.differing[reuse.differingCount++] = i;
+// Draws the held-back draws: from the picture when it can serve; otherwise the steady ones that may go
+// first, then a new picture of them, then the others.
+void DrawHeld() {
+    reuse.holding = false;
+    const Frame& now = Now();
+    if (now.count == 0) return;
+    for (uint32_t i = 0; i < now.count; i++) reuse.boxes[i] = BoxOf(now.draws[i]);
+    CountUnchanged();
+    const bool served = reuse.kept.count > 1 && DrawFromPicture();
+    if (served) return;
+    // Without a picture of more than its first draw (a new screen), the draws the last frame drew the
+    // same make one at once, so that a screen's picture is made in its second frame.
+    for (uint32_t i = 0; i < now.count; i++) reuse.steady[i] = now.unchangedFor[i] > 0;
+    if (reuse.kept.count == 1 && DrawFromPicture()) return;
+    std::memset(reuse.first, 0, now.count);
+    if (!OpensPicture(now.draws[0])) {
+        IssueMarked(false);
+        return;
     }
-    // Below a quarter of the screen the copy would save less than it costs.
-    if (keptArea * 4 < int64_t(c2d2.screen->w) * c2d2.screen->h) return false;
-    for (uint32_t i = 0; i < count; i++) {
-        if (!keep[i]) continue;
-        reuse.hooks.issue(now[i]);
-        reuse.kept[reuse.keptCount++] = now[i];
-    }
-    reuse.hooks.savePicture();
-    for (uint32_t i = 0; i < reuse.differingCount; i++) reuse.hooks.issue(now[reuse.differing[i]]);
-    reuse.hooks.restoreClip();
-    reuse.builds++;
-    return true;
+    reuse.first[0] = true;
+    MarkSteadyFirst(false);
+    IssueMarked(true);
+    Keep();
+    IssueMarked(false);
 }
 
 }  // namespace
 
-bool C2D2_RecordDraw(const C2D2_Draw& draw) {
-    C2D2_FrameReuse& reuse = c2d2.reuse;
-    if (!reuse.available) return true;
-    uint32_t& count = reuse.counts[reuse.current];
-    if (reuse.overflow) return true;
-    if (count == C2D2_MAX_FRAME_DRAWS) {
-        // Too long to keep track of: drawn as it comes, and not kept.
-        if (reuse.reusing) DrawFrameAgain();
-        reuse.overflow = true;
-        return true;
-    }
-    const uint32_t index = count++;
-    ThisFrame()[index] = draw;
-    if (index == 0 && reuse.keptCount > 0 && SameDraw(draw, reuse.kept[0])) {
-        reuse.hooks.restorePicture();
-        reuse.reusing = true;
-        reuse.matched = 1;
-        reuse.differingCount = 0;
-        return false;
-    }
-    if (!reuse.reusing) return true;
-    if (draw.kind == C2D2_DRAW_CLEAR) {
-        // A clear over the picture: this frame is drawn in full instead.
-        DrawFrameAgain();
-        return false;
-    }
-    // The draw among the next kept ones; those it passes over are missing from this frame.
-    const uint32_t end =
-        reuse.keptCount - reuse.matched > LOOKAHEAD ? reuse.matched + LOOKAHEAD : reuse.keptCount;
-    for (uint32_t k = reuse.matched; k < end; k++) {
-        if (!SameDraw(draw, reuse.kept[k])) continue;
-        const bool repairable = RepairMissing(reuse.matched, k) && RepairUnder(draw);
-        reuse.matched = k + 1;
-        if (!repairable) DrawFrameAgain();
-        return false;
-    }
-    reuse.differing[reuse.differingCount++] = index;
-    return true;
+void C2D2_StartReuse() {
+    std::memset(&reuse, 0, sizeof reuse);
+    const char* setting = std::getenv("C2D2_FRAME_REUSE");
+    reuse.on = c2d2.display.keepPicture != nullptr && !(setting != nullptr && std::strcmp(setting, "0") == 0);
 }
 
-void C2D2_ResetReuse() {
-    std::memset(&c2d2.reuse, 0, sizeof c2d2.reuse);
+void C2D2_StopReuse() {
+    reuse.on = false;
 }
 
-void C2D2_EndFrame() {
-    C2D2_FrameReuse& reuse = c2d2.reuse;
-    if (!reuse.available) return;
-    if (reuse.overflow) {
-        reuse.keptCount = 0;
-        std::memset(reuse.unchangedFor, 0, sizeof reuse.unchangedFor);
-        std::memset(reuse.clearFor, 0, sizeof reuse.clearFor);
-    } else {
-        CountUnchanged();
-        // Kept draws the frame never reached are missing from it too.
-        if (reuse.reusing && !RepairMissing(reuse.matched, reuse.keptCount)) DrawFrameAgain();
-        const bool reused = reuse.reusing;
-        if (reused)
-            reuse.reusedFrames++;
-        else
-            std::memset(reuse.clearFor, 0, sizeof reuse.clearFor);
-        // Repairs as large as the draws worth a new picture are better spent on one.
-        int64_t repairing = 0;
-        for (uint32_t r = 0; r < reuse.repairCount; r++) repairing += Area(reuse.repairs[r]);
-        const bool worth = reused && WorthNewPicture(repairing);
-        const bool built = (!reused || worth) && KeepRepeatingDraws();
-        if (!built && reused) Repair();
+bool C2D2_ReuseDraw(const C2D2_DrawRecord& draw) {
+    if (!reuse.on) return Issue(draw);
+    Frame& now = Now();
+    if (reuse.clipped || now.count == MAX_DRAWS) {
+        if (reuse.holding) DrawHeld();
+        return Issue(draw);
     }
-    reuse.reusing = false;
+    C2D2_DrawRecord& recorded = now.draws[now.count++];
+    recorded = draw;
+    if (draw.kind == C2D2_DRAW_CLEAR) recorded.colourChanges = reuse.colourChanges;
+    // A backend that keeps pictures draws every draw of a loaded slot's frame and says so.
+    return reuse.holding ? true : Issue(recorded);
+}
+
+void C2D2_ReuseBarrier() {
+    if (reuse.on && reuse.holding) DrawHeld();
+}
+
+void C2D2_ReuseSetClearColor() {
+    C2D2_ReuseBarrier();
+    reuse.colourChanges++;
+}
+
+void C2D2_ReuseSetClip(bool clipped) {
+    C2D2_ReuseBarrier();
+    reuse.clipped = clipped;
+}
+
+void C2D2_ReuseEndFrame() {
+    if (!reuse.on) return;
+    if (reuse.holding) DrawHeld();
+    CountUnchanged();
+    // The next frame is held back when this one could give it a picture.
+    const bool opened = Now().count > 0 && OpensPicture(Now().draws[0]);
     reuse.current = 1 - reuse.current;
-    reuse.counts[reuse.current] = 0;
-    reuse.overflow = false;
-    reuse.differingCount = 0;
-    reuse.repairCount = 0;
-}
-
-void C2D2_MeasureVisibleBoxes(C2D2_Spriteset& slot, uint32_t alphaMask) {
-    C2D2_FreeVisibleBoxes(slot);
-    const int count = slot.framesAcross * slot.framesDown;
-    if (alphaMask == 0 || count <= 0 || slot.image == nullptr || slot.image->format->BytesPerPixel != 4)
-        return;
-    slot.visible = new (std::nothrow) C2D2_FrameBox[size_t(count)];
-    if (slot.visible == nullptr) return;
-    SDL_LockSurface(slot.image);
-    const uint8_t* pixels = static_cast<const uint8_t*>(slot.image->pixels);
-    for (int frame = 0; frame < count; frame++) {
-        const int x0 = (frame % slot.framesAcross) * slot.frameWidth;
-        const int y0 = (frame / slot.framesAcross) * slot.frameHeight;
-        C2D2_FrameBox box = {slot.frameWidth, slot.frameHeight, 0, 0};
-        for (int y = 0; y < slot.frameHeight; y++) {
-            const uint32_t* row =
-                reinterpret_cast<const uint32_t*>(pixels + size_t(y0 + y) * slot.image->pitch) + x0;
-            // From the left for the first pixel with alpha, then from the right for the last: an opaque
-            // row costs two reads.
-            int first = 0;
-            while (first < slot.frameWidth && (row[first] & alphaMask) == 0) first++;
-            if (first == slot.frameWidth) continue;
-            int last = slot.frameWidth - 1;
-            while ((row[last] & alphaMask) == 0) last--;
-            if (first < box.left) box.left = first;
-            if (last + 1 > box.right) box.right = last + 1;
-            if (y < box.top) box.top = y;
-            box.bottom = y + 1;
-        }
-        slot.visible[frame] = box;
-    }
-    SDL_UnlockSurface(slot.image);
-}
-
-void C2D2_FreeVisibleBoxes(C2D2_Spriteset& slot) {
-    delete[] slot.visible;
-    slot.visible = nullptr;
-}
-
-void C2D2_NarrowToVisible(C2D2_Draw& draw, bool filtered) {
-    const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
-    if (slot.visible == nullptr || draw.frame >= uint32_t(slot.framesAcross * slot.framesDown)) return;
-    const C2D2_FrameBox& v = slot.visible[draw.frame];
-    C2D2_Box reach;
-    if (v.right <= v.left || v.bottom <= v.top) {
-        reach = {draw.left, draw.top, draw.left, draw.top};
-    } else if (draw.kind == C2D2_DRAW_SPRITE) {
-        const int64_t margin = filtered ? 1 : 0;
-        reach = {int64_t(draw.xs[0]) + v.left - margin, int64_t(draw.ys[0]) + v.top - margin,
-                 int64_t(draw.xs[0]) + v.right + margin, int64_t(draw.ys[0]) + v.bottom + margin};
-    } else {
-        // The visible box in the frame's unit square, a texel wider on each side: a filtered sample
-        // blends the texels next to it. Each triangle of the quad maps the square affinely, and the quad
-        // may be split along either diagonal, so the box bounds the corners under all four maps.
-        const double s0 = std::fmax(0.0, double(v.left - 1) / slot.frameWidth);
-        const double s1 = std::fmin(1.0, double(v.right + 1) / slot.frameWidth);
-        const double t0 = std::fmax(0.0, double(v.top - 1) / slot.frameHeight);
-        const double t1 = std::fmin(1.0, double(v.bottom + 1) / slot.frameHeight);
-        double px[4], py[4];
-        for (int i = 0; i < 4; i++) {
-            px[i] = draw.xs[i];
-            py[i] = draw.ys[i];
-        }
-        // Origin, s axis and t axis of the triangles (0,1,2), (0,2,3), (0,1,3) and (1,2,3).
-        const int maps[4][5] = {{0, 1, 0, 2, 1}, {0, 2, 3, 3, 0}, {0, 1, 0, 3, 0}, {-1, 2, 3, 2, 1}};
-        double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
-        for (const int* m : maps) {
-            // Origin P0, or P1 + P3 - P2 for the triangle (1,2,3); axes S = P[m1] - P[m2], T = P[m3] - P[m4].
-            const double ox = m[0] == 0 ? px[0] : px[1] + px[3] - px[2];
-            const double oy = m[0] == 0 ? py[0] : py[1] + py[3] - py[2];
-            const double sx = px[m[1]] - px[m[2]], sy = py[m[1]] - py[m[2]];
-            const double tx = px[m[3]] - px[m[4]], ty = py[m[3]] - py[m[4]];
-            for (double s : {s0, s1})
-                for (double t : {t0, t1}) {
-                    const double x = ox + s * sx + t * tx, y = oy + s * sy + t * ty;
-                    minX = std::fmin(minX, x);
-                    maxX = std::fmax(maxX, x);
-                    minY = std::fmin(minY, y);
-                    maxY = std::fmax(maxY, y);
-                }
-        }
-        reach = {int64_t(std::floor(minX)) - 1, int64_t(std::floor(minY)) - 1, int64_t(std::ceil(maxX)) + 1,
-                 int64_t(std::ceil(maxY)) + 1};
-    }
-    const C2D2_Box box = Intersect(BoxOf(draw), reach);
-    draw.left = box.left;
-    draw.top = box.top;
-    draw.right = box.right;
-    draw.bottom = box.bottom;
+    Now().count = 0;
+    reuse.holding = opened && reuse.on;
 }

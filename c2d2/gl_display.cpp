@@ -5,12 +5,6 @@
 
 #include "c2d2_state.h"
 
-unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight);
-void C2D2GL_FreeSpriteset(unsigned id);
-bool C2D2GL_DrawSprite(unsigned id, unsigned frame, int x, int y);
-bool C2D2GL_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
-                             uint8_t g, uint8_t b, uint8_t a);
-
 static void C2D2GL_Shutdown();
 static void C2D2GL_Sync(uint8_t fps);
 static void C2D2GL_ClearScreen();
@@ -18,19 +12,13 @@ static void C2D2GL_SetClearColor(uint8_t r, uint8_t g, uint8_t b);
 static void C2D2GL_SetClip(int x, int y, int width, int height);
 static void C2D2GL_ResetClip();
 
-// Fills every dispatch slot with the OpenGL implementation.
-static void C2D2GL_FillDisplayTable(C2D2_DisplayTable& table) {
-    table.shutdown = C2D2GL_Shutdown;
-    table.sync = C2D2GL_Sync;
-    table.clearScreen = C2D2GL_ClearScreen;
-    table.setClearColor = C2D2GL_SetClearColor;
-    table.setClip = C2D2GL_SetClip;
-    table.resetClip = C2D2GL_ResetClip;
-    table.loadSpriteset = C2D2GL_CarregaSPriteset;
-    table.freeSpriteset = C2D2GL_FreeSpriteset;
-    table.drawSprite = C2D2GL_DrawSprite;
-    table.drawSpriteEffect = C2D2GL_DrawSpriteEffect;
-}
+// The OpenGL implementation of every dispatch slot.
+static const C2D2_DisplayTable GL_DISPLAY = {
+    C2D2GL_Shutdown,         C2D2GL_Sync,          C2D2GL_ClearScreen,
+    C2D2GL_SetClearColor,    C2D2GL_SetClip,       C2D2GL_ResetClip,
+    C2D2GL_CarregaSPriteset, C2D2GL_FreeSpriteset, C2D2GL_DrawSprite,
+    C2D2GL_DrawSpriteEffect, C2D2GL_KeepPicture,   C2D2GL_DrawPicture,
+};
 
 void C2D2GL_SetContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -113,9 +101,8 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
            c2d2.maxTextureSize);
     c2d2.clearColor = {0, 0, 0};
     c2d2.gl.clipOn = false;
-    C2D2GL_StartReuse();
     SDL_ShowCursor(SDL_DISABLE);
-    C2D2GL_FillDisplayTable(c2d2.display);
+    c2d2.display = GL_DISPLAY;
     c2d2.started = true;
     return true;
 }
@@ -123,7 +110,7 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
 static void C2D2GL_Shutdown() {
     if (!c2d2.started) return;
     C2D2_FreeAllSlots();
-    C2D2GL_StopReuse();
+    C2D2GL_FreePicture();
     SDL_FreeSurface(c2d2.screen);
     C2D2_StopVideoSubsystem();
     printf("Encerrou a SDL+OpenGL");
@@ -131,33 +118,15 @@ static void C2D2GL_Shutdown() {
     c2d2.started = false;
 }
 
-void C2D2GL_IssueClear(const C2D2_Draw& draw) {
-    glClearColor(draw.r / 255.0f, draw.g / 255.0f, draw.b / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    C2D2GL_ResetStateCache();
-    glLoadIdentity();
-}
-
 // The slots outlive a shutdown; without a screen there is no context to clear. The colour buffer is
 // cleared to the clear colour at alpha 255 (within the clip), which leaves the same pixels as an opaque
 // quad of that colour over the screen at a fraction of a quad's cost on a renderer without a GPU.
 static void C2D2GL_ClearScreen() {
     if (c2d2.screen == nullptr) return;
-    C2D2_Draw draw = C2D2GL_DrawWithClip(C2D2_DRAW_CLEAR);
-    draw.r = c2d2.clearColor.r;
-    draw.g = c2d2.clearColor.g;
-    draw.b = c2d2.clearColor.b;
-    draw.a = 255;
-    if (draw.clipped) {
-        draw.left = draw.clipX;
-        draw.top = draw.clipY;
-        draw.right = int64_t(draw.clipX) + draw.clipWidth;
-        draw.bottom = int64_t(draw.clipY) + draw.clipHeight;
-    } else {
-        draw.right = c2d2.screen->w;
-        draw.bottom = c2d2.screen->h;
-    }
-    if (C2D2_RecordDraw(draw)) C2D2GL_IssueClear(draw);
+    glClearColor(c2d2.clearColor.r / 255.0f, c2d2.clearColor.g / 255.0f, c2d2.clearColor.b / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    C2D2GL_ResetStateCache();
+    glLoadIdentity();
 }
 
 static void C2D2GL_SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
@@ -165,7 +134,7 @@ static void C2D2GL_SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 // OpenGL counts scissor rows from the bottom of the screen.
-void C2D2GL_Scissor(bool on, int x, int y, int width, int height) {
+static void Scissor(bool on, int x, int y, int width, int height) {
     if (!on) {
         glDisable(GL_SCISSOR_TEST);
         return;
@@ -175,18 +144,7 @@ void C2D2GL_Scissor(bool on, int x, int y, int width, int height) {
 }
 
 void C2D2GL_ApplyClip() {
-    C2D2GL_Scissor(c2d2.gl.clipOn, c2d2.gl.clipX, c2d2.gl.clipY, c2d2.gl.clipWidth, c2d2.gl.clipHeight);
-}
-
-C2D2_Draw C2D2GL_DrawWithClip(uint8_t kind) {
-    C2D2_Draw draw = {};
-    draw.kind = kind;
-    draw.clipped = c2d2.gl.clipOn;
-    draw.clipX = c2d2.gl.clipX;
-    draw.clipY = c2d2.gl.clipY;
-    draw.clipWidth = c2d2.gl.clipWidth;
-    draw.clipHeight = c2d2.gl.clipHeight;
-    return draw;
+    Scissor(c2d2.gl.clipOn, c2d2.gl.clipX, c2d2.gl.clipY, c2d2.gl.clipWidth, c2d2.gl.clipHeight);
 }
 
 // The clip is a scissor rectangle: it limits every later draw and clear, paints nothing and needs no
@@ -212,7 +170,6 @@ static void C2D2GL_ResetClip() {
 // draws it while the frame waits out its budget, and the swap after the time stamp only presents, so
 // the presents keep the time stamps' even spacing instead of taking on the drawing's varying length.
 static void C2D2GL_Sync(uint8_t fps) {
-    C2D2_EndFrame();
     glFlush();
     C2D2_WaitFrame(fps, c2d2.gl.lastTick);
     SDL_GL_SwapBuffers();
@@ -227,8 +184,6 @@ void C2D2GL_ResetStateCache() {
     glDisable(GL_TEXTURE_2D);
     cache.boundTexture = 0;
     cache.blendSrc = cache.blendDst = -1;
-    cache.wrapS = cache.wrapT = -1;
-    cache.magFilter = cache.minFilter = -1;
 }
 
 void C2D2GL_EnableBlend(bool on) {
@@ -263,20 +218,20 @@ void C2D2GL_SetBlendFunc(int src, int dst) {
     cache.blendDst = dst;
 }
 
-void C2D2GL_SetWrap(int s, int t) {
-    C2D2_GLCache& cache = c2d2.gl.cache;
-    if (cache.wrapS == s && cache.wrapT == t) return;
+// OpenGL keeps wrap and filter settings with each texture object, so they are compared with the bound
+// texture's own, which its slot holds.
+void C2D2GL_SetWrap(C2D2_Spriteset& slot, int s, int t) {
+    if (slot.wrapS == s && slot.wrapT == t) return;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, s);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t);
-    cache.wrapS = s;
-    cache.wrapT = t;
+    slot.wrapS = s;
+    slot.wrapT = t;
 }
 
-void C2D2GL_SetFilter(int mag, int min) {
-    C2D2_GLCache& cache = c2d2.gl.cache;
-    if (cache.magFilter == mag && cache.minFilter == min) return;
+void C2D2GL_SetFilter(C2D2_Spriteset& slot, int mag, int min) {
+    if (slot.magFilter == mag && slot.minFilter == min) return;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
-    cache.magFilter = mag;
-    cache.minFilter = min;
+    slot.magFilter = mag;
+    slot.minFilter = min;
 }

@@ -82,7 +82,9 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     slot.imageWidth = slot.image->w;
     slot.imageHeight = slot.image->h;
     if (frameWidth != 0 && frameHeight != 0) {
-        if (slot.imageWidth % frameWidth != 0 && slot.imageHeight % frameHeight != 0) {
+        // A frame larger than the image on either axis would leave the spriteset without a frame.
+        if ((slot.imageWidth % frameWidth != 0 && slot.imageHeight % frameHeight != 0) ||
+            frameWidth > slot.imageWidth || frameHeight > slot.imageHeight) {
             printf("A imagem %s não pode ser usada como fonte de sprites de tamanho %ix%i\n.", fileName,
                    frameWidth, frameHeight);
             return C2D2_FailLoad(slot);
@@ -123,7 +125,7 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
 
     if (!C2D2_BuildSlotMasks(slot, fileName)) return C2D2_FailLoad(slot);
     // The texture's alpha is the top byte of each pixel, whatever masks the surface declares.
-    C2D2_MeasureVisibleBoxes(slot, 0xFF000000u);
+    slot.opaque = C2D2_IsOpaque(slot.image, slot.imageWidth, slot.imageHeight, TEXTURE_AMASK);
     slot.useCount = 1;
 
     GLuint texture = 0;
@@ -136,6 +138,8 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    slot.wrapS = slot.wrapT = GL_CLAMP;
+    slot.magFilter = slot.minFilter = GL_LINEAR;
     SDL_LockSurface(slot.image);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, slot.textureWidth, slot.textureHeight, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, slot.image->pixels);
@@ -165,9 +169,10 @@ static bool DrawableFrame(unsigned id, unsigned frame) {
     return slot.texture != 0 && frame < unsigned(slot.framesAcross * slot.framesDown);
 }
 
-void C2D2GL_IssueSpriteDraw(const C2D2_Draw& draw) {
-    const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
-    int frame = int(draw.frame);
+// Draws a frame onto four corners with a colour: texture state through the cache, then two triangles.
+static void DrawQuad(C2D2_Spriteset& slot, unsigned frameNumber, const int xs[4], const int ys[4], uint8_t r,
+                     uint8_t g, uint8_t b, uint8_t a) {
+    int frame = int(frameNumber);
     double uLeft = double((frame % slot.framesAcross) * slot.frameWidth) / slot.textureWidth;
     double vTop = double((frame / slot.framesAcross) * slot.frameHeight) / slot.textureHeight;
     double uStep = double(slot.frameWidth) / slot.textureWidth;
@@ -176,8 +181,8 @@ void C2D2GL_IssueSpriteDraw(const C2D2_Draw& draw) {
     C2D2GL_BindTexture(slot.texture);
     C2D2GL_EnableBlend(true);
     C2D2GL_SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    C2D2GL_SetWrap(GL_CLAMP, GL_CLAMP);
-    C2D2GL_SetFilter(GL_LINEAR, GL_LINEAR);
+    C2D2GL_SetWrap(slot, GL_CLAMP, GL_CLAMP);
+    C2D2GL_SetFilter(slot, GL_LINEAR, GL_LINEAR);
     // The frame's top-left, top-right, bottom-right and bottom-left onto the four points.
     const float us[4] = {float(uLeft), float(uLeft + uStep), float(uLeft + uStep), float(uLeft)};
     const float vs[4] = {float(vTop), float(vTop), float(vTop + vStep), float(vTop + vStep)};
@@ -188,10 +193,10 @@ void C2D2GL_IssueSpriteDraw(const C2D2_Draw& draw) {
     for (int i = 0; i < 6; i++) {
         texCoords[2 * i] = us[corners[i]];
         texCoords[2 * i + 1] = vs[corners[i]];
-        vertices[2 * i] = float(draw.xs[corners[i]]);
-        vertices[2 * i + 1] = float(draw.ys[corners[i]]);
+        vertices[2 * i] = float(xs[corners[i]]);
+        vertices[2 * i + 1] = float(ys[corners[i]]);
     }
-    glColor4ub(draw.r, draw.g, draw.b, draw.a);
+    glColor4ub(r, g, b, a);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
@@ -201,54 +206,20 @@ void C2D2GL_IssueSpriteDraw(const C2D2_Draw& draw) {
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-// Records the draw of a frame onto four corners (bounded by the corners' box widened by a pixel on each
-// side, narrowed to what the frame's visible pixels can reach) and issues it unless frame reuse already
-// holds its picture.
-static void DrawQuad(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g,
-                     uint8_t b, uint8_t a, bool upright) {
-    C2D2_Draw draw = C2D2GL_DrawWithClip(upright ? C2D2_DRAW_SPRITE : C2D2_DRAW_EFFECT);
-    draw.id = id;
-    draw.generation = c2d2.spritesets[id - 1].generation;
-    draw.frame = frame;
-    draw.r = r;
-    draw.g = g;
-    draw.b = b;
-    draw.a = a;
-    draw.left = draw.right = xs[0];
-    draw.top = draw.bottom = ys[0];
-    for (int i = 0; i < 4; i++) {
-        draw.xs[i] = xs[i];
-        draw.ys[i] = ys[i];
-        if (xs[i] < draw.left) draw.left = xs[i];
-        if (xs[i] > draw.right) draw.right = xs[i];
-        if (ys[i] < draw.top) draw.top = ys[i];
-        if (ys[i] > draw.bottom) draw.bottom = ys[i];
-    }
-    // An upright frame covers exactly the pixels of its rectangle; a turned one may touch a pixel more.
-    if (!upright) {
-        draw.left--;
-        draw.top--;
-        draw.right++;
-        draw.bottom++;
-    }
-    C2D2_NarrowToVisible(draw, true);
-    if (C2D2_RecordDraw(draw)) C2D2GL_IssueSpriteDraw(draw);
-}
-
 bool C2D2GL_DrawSprite(unsigned id, unsigned frame, int x, int y) {
     if (!DrawableFrame(id, frame)) return false;
-    const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
+    C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
     // In 64 bits the far corners of a frame near the end of the int range do not wrap around.
     const int64_t right = int64_t(x) + slot.frameWidth, bottom = int64_t(y) + slot.frameHeight;
     const int xs[4] = {x, int(right), int(right), x};
     const int ys[4] = {y, y, int(bottom), int(bottom)};
-    DrawQuad(id, frame, xs, ys, 255, 255, 255, 255, true);
+    DrawQuad(slot, frame, xs, ys, 255, 255, 255, 255);
     return true;
 }
 
 bool C2D2GL_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
                              uint8_t g, uint8_t b, uint8_t a) {
     if (!DrawableFrame(id, frame)) return false;
-    DrawQuad(id, frame, xs, ys, r, g, b, a, false);
+    DrawQuad(c2d2.spritesets[id - 1], frame, xs, ys, r, g, b, a);
     return true;
 }

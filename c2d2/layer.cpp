@@ -14,8 +14,10 @@ bool C2D2_CopyFileName(char (&field)[C2D2_FILENAME_SIZE], const char* fileName) 
 }
 
 bool C2D2_Init(int width, int height, int screenMode, int renderer, const char* caption) {
-    if (renderer == C2D2_RENDERER_OPENGL) return C2D2GL_Start(width, height, screenMode, caption);
-    return C2D2SW_Start(width, height, screenMode, caption);
+    const bool started = renderer == C2D2_RENDERER_OPENGL ? C2D2GL_Start(width, height, screenMode, caption)
+                                                          : C2D2SW_Start(width, height, screenMode, caption);
+    if (started) C2D2_StartReuse();
+    return started;
 }
 
 C2D2_Button* C2D2_GetKeys() {
@@ -174,47 +176,95 @@ void C2D2_PumpEvents() {
     C2D2_EndIfSignalled();
 }
 
-// The dispatch wrappers: callers name the operation, the running backend's table answers.
+// The dispatch wrappers: callers name the operation, the running backend's table answers. Clears and
+// draws go through frame reuse, and every call that changes what later draws do tells it first.
 void C2D2_Shutdown() {
-    if (c2d2.display.shutdown) c2d2.display.shutdown();
+    if (!c2d2.display.shutdown) return;
+    C2D2_StopReuse();
+    c2d2.display.shutdown();
 }
 
 void C2D2_Sync(uint8_t fps) {
-    if (c2d2.display.sync) c2d2.display.sync(fps);
+    if (!c2d2.display.sync) return;
+    C2D2_ReuseEndFrame();
+    c2d2.display.sync(fps);
 }
 
 void C2D2_ClearScreen() {
-    if (c2d2.display.clearScreen) c2d2.display.clearScreen();
+    if (!c2d2.display.clearScreen) return;
+    C2D2_DrawRecord clear = {};
+    clear.kind = C2D2_DRAW_CLEAR;
+    C2D2_ReuseDraw(clear);
 }
 
 void C2D2_SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
-    if (c2d2.display.setClearColor) c2d2.display.setClearColor(r, g, b);
+    if (!c2d2.display.setClearColor) return;
+    C2D2_ReuseSetClearColor();
+    c2d2.display.setClearColor(r, g, b);
 }
 
 void C2D2_SetClip(int x, int y, int width, int height) {
-    if (c2d2.display.setClip) c2d2.display.setClip(x, y, width, height);
+    if (!c2d2.display.setClip) return;
+    C2D2_ReuseSetClip(true);
+    c2d2.display.setClip(x, y, width, height);
 }
 
 void C2D2_ResetClip() {
-    if (c2d2.display.resetClip) c2d2.display.resetClip();
+    if (!c2d2.display.resetClip) return;
+    C2D2_ReuseSetClip(false);
+    c2d2.display.resetClip();
 }
 
 unsigned C2D2_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight) {
-    return c2d2.display.loadSpriteset ? c2d2.display.loadSpriteset(fileName, frameWidth, frameHeight) : 0;
+    if (!c2d2.display.loadSpriteset) return 0;
+    C2D2_ReuseBarrier();
+    return c2d2.display.loadSpriteset(fileName, frameWidth, frameHeight);
 }
 
 void C2D2_FreeSpriteset(unsigned id) {
-    if (c2d2.display.freeSpriteset) c2d2.display.freeSpriteset(id);
+    if (!c2d2.display.freeSpriteset) return;
+    C2D2_ReuseBarrier();
+    c2d2.display.freeSpriteset(id);
+}
+
+// Fills the record of a draw of a loaded slot's frame; false for a draw that cannot touch a pixel: a bad id,
+// a free slot or a frame past the last. Those go to the backend at once, which answers them as it does.
+static bool Recordable(unsigned id, unsigned frame, C2D2_DrawRecord& draw, uint8_t kind) {
+    if (id == 0 || id > C2D2_MAX_SPRITESETS) return false;
+    const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
+    if (slot.image == nullptr || frame >= unsigned(slot.framesAcross * slot.framesDown)) return false;
+    draw = {};
+    draw.kind = kind;
+    draw.id = id;
+    draw.generation = slot.generation;
+    draw.frame = frame;
+    return true;
 }
 
 bool C2D2_DrawSprite(unsigned id, unsigned frame, int x, int y) {
-    return c2d2.display.drawSprite ? c2d2.display.drawSprite(id, frame, x, y) : false;
+    if (!c2d2.display.drawSprite) return false;
+    C2D2_DrawRecord draw;
+    if (!Recordable(id, frame, draw, C2D2_DRAW_SPRITE)) return c2d2.display.drawSprite(id, frame, x, y);
+    draw.xs[0] = x;
+    draw.ys[0] = y;
+    return C2D2_ReuseDraw(draw);
 }
 
 bool C2D2_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
                            uint8_t g, uint8_t b, uint8_t a) {
-    return c2d2.display.drawSpriteEffect ? c2d2.display.drawSpriteEffect(id, frame, xs, ys, r, g, b, a)
-                                         : false;
+    if (!c2d2.display.drawSpriteEffect) return false;
+    C2D2_DrawRecord draw;
+    if (!Recordable(id, frame, draw, C2D2_DRAW_EFFECT))
+        return c2d2.display.drawSpriteEffect(id, frame, xs, ys, r, g, b, a);
+    for (int i = 0; i < 4; i++) {
+        draw.xs[i] = xs[i];
+        draw.ys[i] = ys[i];
+    }
+    draw.r = r;
+    draw.g = g;
+    draw.b = b;
+    draw.a = a;
+    return C2D2_ReuseDraw(draw);
 }
 
 unsigned C2D2_FindSpriteset(const char* fileName) {

@@ -5,12 +5,6 @@
 
 #include "c2d2_state.h"
 
-unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight);
-void C2D2SW_FreeSpriteset(unsigned id);
-bool C2D2SW_DrawSprite(unsigned id, unsigned frame, int x, int y);
-bool C2D2SW_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
-                             uint8_t g, uint8_t b, uint8_t a);
-
 static void C2D2SW_Shutdown();
 static void C2D2SW_Sync(uint8_t fps);
 static void C2D2SW_ClearScreen();
@@ -18,19 +12,22 @@ static void C2D2SW_SetClearColor(uint8_t r, uint8_t g, uint8_t b);
 static void C2D2SW_SetClip(int x, int y, int width, int height);
 static void C2D2SW_ResetClip();
 
-// Fills every dispatch slot with the software implementation.
-static void C2D2SW_FillDisplayTable(C2D2_DisplayTable& table) {
-    table.shutdown = C2D2SW_Shutdown;
-    table.sync = C2D2SW_Sync;
-    table.clearScreen = C2D2SW_ClearScreen;
-    table.setClearColor = C2D2SW_SetClearColor;
-    table.setClip = C2D2SW_SetClip;
-    table.resetClip = C2D2SW_ResetClip;
-    table.loadSpriteset = C2D2SW_CarregaSPriteset;
-    table.freeSpriteset = C2D2SW_FreeSpriteset;
-    table.drawSprite = C2D2SW_DrawSprite;
-    table.drawSpriteEffect = C2D2SW_DrawSpriteEffect;
-}
+// The software implementation of every dispatch slot. It keeps no picture: blits of the game's screens
+// already cost a small part of the frame budget, so frame reuse would buy nothing that counts.
+static const C2D2_DisplayTable SW_DISPLAY = {
+    C2D2SW_Shutdown,
+    C2D2SW_Sync,
+    C2D2SW_ClearScreen,
+    C2D2SW_SetClearColor,
+    C2D2SW_SetClip,
+    C2D2SW_ResetClip,
+    C2D2SW_CarregaSPriteset,
+    C2D2SW_FreeSpriteset,
+    C2D2SW_DrawSprite,
+    C2D2SW_DrawSpriteEffect,
+    nullptr,
+    nullptr,
+};
 
 // SDL 1.2 running on SDL2 presents the video surface through an SDL2 renderer, an accelerated one by
 // default: on a machine without a GPU that is a CPU rasteriser doing 3D work in many threads for a plain
@@ -57,8 +54,7 @@ bool C2D2SW_Start(int width, int height, int screenMode, const char* caption) {
     puts("Modo de vídeo iniciado com sucesso!");
     SDL_WM_SetCaption(caption, nullptr);
     SDL_ShowCursor(SDL_DISABLE);
-    C2D2SW_StartReuse();
-    C2D2SW_FillDisplayTable(c2d2.display);
+    c2d2.display = SW_DISPLAY;
     c2d2.started = true;
     return true;
 }
@@ -66,7 +62,6 @@ bool C2D2SW_Start(int width, int height, int screenMode, const char* caption) {
 static void C2D2SW_Shutdown() {
     if (!c2d2.started) return;
     C2D2_FreeAllSlots();
-    C2D2SW_StopReuse();
     if (c2d2.screen != nullptr) SDL_FreeSurface(c2d2.screen);
     C2D2_StopVideoSubsystem();
     puts("Encerrou a SDL.");
@@ -75,7 +70,6 @@ static void C2D2SW_Shutdown() {
 }
 
 static void C2D2SW_Sync(uint8_t fps) {
-    C2D2_EndFrame();
     C2D2_WaitFrame(fps, c2d2.sw.lastTick);
     if (c2d2.screen != nullptr) SDL_Flip(c2d2.screen);
     C2D2_PumpEvents();
@@ -84,14 +78,7 @@ static void C2D2SW_Sync(uint8_t fps) {
 // The fill covers the surface's clip rectangle, so a clip limits the clear as it limits the blits.
 // The slots outlive a shutdown; without a screen there is nothing to clear, present or map to.
 static void C2D2SW_ClearScreen() {
-    if (c2d2.screen == nullptr) return;
-    C2D2_Draw draw = C2D2SW_DrawWithClip(C2D2_DRAW_CLEAR);
-    draw.pixel = c2d2.sw.clearPixel;
-    draw.left = draw.clipX;
-    draw.top = draw.clipY;
-    draw.right = int64_t(draw.clipX) + draw.clipWidth;
-    draw.bottom = int64_t(draw.clipY) + draw.clipHeight;
-    if (C2D2_RecordDraw(draw)) SDL_FillRect(c2d2.screen, nullptr, draw.pixel);
+    if (c2d2.screen != nullptr) SDL_FillRect(c2d2.screen, nullptr, c2d2.sw.clearPixel);
 }
 
 // The colour is mapped to the screen's pixel format once, here, rather than at every clear.

@@ -15,25 +15,16 @@ static void KeyMagenta(SDL_Surface* image) {
     SDL_SetColorKey(image, SDL_SRCCOLORKEY | SDL_RLEACCEL | SDL_SRCALPHA, key);
 }
 
-// An image without a single translucent pixel looks the same blended or copied, so it is blitted as a
-// copy: a full-screen background then costs a row copy instead of a blend of every pixel.
-static void BlitOpaqueAsCopy(SDL_Surface* image) {
-    const Uint32 amask = image->format->Amask;
-    if (image->format->BytesPerPixel != 4 || amask == 0) return;
+// Turns every opaque magenta pixel of a converted surface with alpha fully transparent.
+static void MagentaToTransparent(SDL_Surface* image) {
+    const Uint32 key = SDL_MapRGBA(image->format, 255, 0, 255, 255);
     SDL_LockSurface(image);
-    bool opaque = true;
-    for (int y = 0; y < image->h && opaque; y++) {
-        const Uint32* row =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(image->pixels) + y * image->pitch);
-        for (int x = 0; x < image->w; x++) {
-            if ((row[x] & amask) != amask) {
-                opaque = false;
-                break;
-            }
-        }
+    for (int y = 0; y < image->h; y++) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(image->pixels) + y * image->pitch);
+        for (int x = 0; x < image->w; x++)
+            if (row[x] == key) row[x] &= ~image->format->Amask;
     }
     SDL_UnlockSurface(image);
-    if (opaque) SDL_SetAlpha(image, 0, SDL_ALPHA_OPAQUE);
 }
 
 // Loads an image as a spriteset kept at its own size in the display format with alpha; id or 0.
@@ -70,8 +61,11 @@ unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     slot.framesDown = slot.imageHeight / slot.frameHeight;
 
     // Converted once to the display's format with alpha, so blits need no conversion and the key
-    // colour's pixels arrive fully transparent.
-    KeyMagenta(loaded);
+    // colour's pixels arrive fully transparent. An image whose file names its own transparent colour
+    // (a PNG's tRNS chunk) already carries that as its key, and a surface holds one key only: it keeps
+    // it through the conversion, and magenta is made transparent afterwards, so both keys hold.
+    const bool ownKey = (loaded->flags & SDL_SRCCOLORKEY) != 0;
+    if (!ownKey) KeyMagenta(loaded);
     SDL_Surface* converted = SDL_DisplayFormatAlpha(loaded);
     if (converted == nullptr) {
         printf("Não conseguiu criar a imagem temporária ao carregar os sprites do arquivo %s. Erro: %s.\n",
@@ -80,12 +74,13 @@ unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     }
     SDL_FreeSurface(loaded);
     slot.image = converted;
-    BlitOpaqueAsCopy(converted);
+    if (ownKey) MagentaToTransparent(converted);
+    // An image without a single translucent pixel looks the same blended or copied, so it is blitted as
+    // a copy: a full-screen background then costs a row copy instead of a blend of every pixel.
+    slot.opaque = C2D2_IsOpaque(converted, converted->w, converted->h, converted->format->Amask);
+    if (slot.opaque) SDL_SetAlpha(converted, 0, SDL_ALPHA_OPAQUE);
 
     if (!C2D2_BuildSlotMasks(slot, fileName)) return C2D2_FailLoad(slot);
-    // Only an alpha-blended blit leaves the pixels with alpha 0 alone; any other counts its frames whole.
-    const bool copied = (converted->flags & SDL_SRCALPHA) == 0 || (converted->flags & SDL_SRCCOLORKEY) != 0;
-    C2D2_MeasureVisibleBoxes(slot, copied ? 0 : converted->format->Amask);
     slot.useCount = 1;
     return id;
 }
@@ -118,29 +113,10 @@ bool C2D2SW_DrawSprite(unsigned id, unsigned frame, int x, int y) {
         !FitsRectPosition(sourceY)) {
         return true;
     }
-    C2D2_Draw draw = C2D2SW_DrawWithClip(C2D2_DRAW_SPRITE);
-    draw.id = id;
-    draw.generation = slot.generation;
-    draw.frame = frame;
-    draw.xs[0] = x;
-    draw.ys[0] = y;
-    draw.left = x;
-    draw.top = y;
-    draw.right = int64_t(x) + slot.frameWidth;
-    draw.bottom = int64_t(y) + slot.frameHeight;
-    C2D2_NarrowToVisible(draw, false);
-    if (C2D2_RecordDraw(draw)) C2D2SW_BlitFrame(draw);
-    return true;
-}
-
-void C2D2SW_BlitFrame(const C2D2_Draw& draw) {
-    const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
-    const long long sourceX = (long long)slot.frameWidth * (draw.frame % unsigned(slot.framesAcross));
-    const long long sourceY = (long long)slot.frameHeight * (draw.frame / unsigned(slot.framesAcross));
     SDL_Rect source = {Sint16(sourceX), Sint16(sourceY), Uint16(slot.frameWidth), Uint16(slot.frameHeight)};
-    SDL_Rect target = {Sint16(draw.xs[0]), Sint16(draw.ys[0]), Uint16(slot.frameWidth),
-                       Uint16(slot.frameHeight)};
+    SDL_Rect target = {Sint16(x), Sint16(y), Uint16(slot.frameWidth), Uint16(slot.frameHeight)};
     SDL_UpperBlit(slot.image, &source, c2d2.screen, &target);
+    return true;
 }
 
 // This backend cannot stretch or tint a frame: it draws nothing and says so with false.

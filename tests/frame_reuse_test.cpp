@@ -1,9 +1,11 @@
-// Frame reuse on both backends: every presented frame must be the same, pixel for pixel, as when every
-// draw is issued in turn, while most frames of a steady screen are actually made from the kept picture.
+// Frame reuse on both backends: every presented frame must be the same, byte for byte, as when every draw
+// is issued in turn, and a steady screen must cost a small part of its drawing.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,62 +13,100 @@
 #include "c2d2_state.h"
 #include "key_script.h"
 #include "test_support.h"
-#include "title.h"
 
 namespace {
-
-// A 64-bit hash of the pixels, taken eight bytes at a time (the rows are a whole number of pixels).
-uint64_t Fingerprint(const tst::Image& image) {
-    uint64_t hash = 1469598103934665603ull;
-    const size_t words = image.rgba.size() / 8;
-    for (size_t i = 0; i < words; i++) {
-        uint64_t word;
-        std::memcpy(&word, &image.rgba[i * 8], 8);
-        hash = (hash ^ word) * 1099511628211ull;
-        hash ^= hash >> 29;
-    }
-    for (size_t i = words * 8; i < image.rgba.size(); i++) hash = (hash ^ image.rgba[i]) * 1099511628211ull;
-    return hash;
-}
-
-// What one run presented, frame by frame, and how many frames reuse made from its picture.
-struct Presented {
-    std::vector<uint64_t> fingerprints;
-    std::vector<tst::Image> images;  // kept only when asked for
-    uint64_t reusedFrames = 0;
-    uint64_t pictures = 0;               // pictures made
-    std::vector<uint32_t> pictureDraws;  // draws the picture holds after each frame
-};
-
-// Reads back every frame of a run (before it is presented) with frame reuse allowed or not.
-void WatchFrames(Presented& run, bool keepImages) {
-    tst::EveryFrame([&run, keepImages](int) {
-        tst::Image frame = tst::ReadFrame();
-        run.fingerprints.push_back(Fingerprint(frame));
-        if (keepImages) run.images.push_back(std::move(frame));
-        run.reusedFrames = c2d2.reuse.reusedFrames;
-        run.pictures = c2d2.reuse.builds;
-        run.pictureDraws.push_back(c2d2.reuse.keptCount);
-    });
-}
 
 const char* Name(int renderer) {
     return renderer == C2D2_RENDERER_OPENGL ? "OpenGL" : "software";
 }
 
+// Turns frame reuse on or off for the next start of the layer, through its switch.
+void SetReuse(bool on) {
+    setenv("C2D2_FRAME_REUSE", on ? "1" : "0", 1);
+}
+
+// --- What reaches the backend -----------------------------------------------------------------------
+
+// The backend's draw slots wrapped to add up the screen pixels of the boxes of the draws that reach them:
+// the drawing a frame pays for, whatever frame reuse made of it.
+C2D2_DisplayTable realSlots;
+uint64_t drawnPixels = 0;
+
+// The pixels of a box within the screen and the clip in force.
+uint64_t BoxPixels(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    int64_t clip[4] = {0, 0, c2d2.screen->w, c2d2.screen->h};
+    if ((c2d2.screen->flags & SDL_OPENGL) == 0) {
+        const SDL_Rect& r = c2d2.screen->clip_rect;
+        clip[0] = r.x, clip[1] = r.y, clip[2] = r.x + r.w, clip[3] = r.y + r.h;
+    } else if (c2d2.gl.clipOn) {
+        clip[0] = c2d2.gl.clipX, clip[1] = c2d2.gl.clipY;
+        clip[2] = int64_t(c2d2.gl.clipX) + c2d2.gl.clipWidth,
+        clip[3] = int64_t(c2d2.gl.clipY) + c2d2.gl.clipHeight;
+    }
+    left = std::max<int64_t>(left, std::max<int64_t>(clip[0], 0));
+    top = std::max<int64_t>(top, std::max<int64_t>(clip[1], 0));
+    right = std::min<int64_t>(right, std::min<int64_t>(clip[2], c2d2.screen->w));
+    bottom = std::min<int64_t>(bottom, std::min<int64_t>(clip[3], c2d2.screen->h));
+    return right > left && bottom > top ? uint64_t((right - left) * (bottom - top)) : 0;
+}
+
+void CountedClear() {
+    drawnPixels += BoxPixels(0, 0, c2d2.screen->w, c2d2.screen->h);
+    realSlots.clearScreen();
+}
+
+bool CountedSprite(unsigned id, unsigned frame, int x, int y) {
+    const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
+    drawnPixels += BoxPixels(x, y, int64_t(x) + slot.frameWidth, int64_t(y) + slot.frameHeight);
+    return realSlots.drawSprite(id, frame, x, y);
+}
+
+bool CountedEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r, uint8_t g,
+                   uint8_t b, uint8_t a) {
+    drawnPixels += BoxPixels(*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                             *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4));
+    return realSlots.drawSpriteEffect(id, frame, xs, ys, r, g, b, a);
+}
+
+void CountBackendDraws() {
+    realSlots = c2d2.display;
+    c2d2.display.clearScreen = CountedClear;
+    c2d2.display.drawSprite = CountedSprite;
+    c2d2.display.drawSpriteEffect = CountedEffect;
+}
+
+// --- The whole game -------------------------------------------------------------------------------
+
+// A 64-bit hash of the pixels.
+uint64_t Fingerprint(const tst::Image& image) {
+    uint64_t hash = 1469598103934665603ull;
+    for (uint8_t byte : image.rgba) hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+struct Presented {
+    std::vector<uint64_t> fingerprints;
+    uint64_t pixels = 0;
+};
+
 // The whole game through every level with the holds that pass them, then the quit. The game starts the
 // layer on OpenGL itself; on the software backend the layer is started first and the screens run on it.
 Presented PlayEveryLevel(bool reuse, int renderer) {
     tst::ResetScript();
-    c2d2.reuseOff = !reuse;
+    SetReuse(reuse);
     tst::GameDir dir;
     EXPECT_TRUE(tst::WriteFile("files/highscore.bsc", "2\n2\n2\n0\n"));
     Presented run;
-    WatchFrames(run, false);
+    drawnPixels = 0;
+    tst::EveryFrame([&run](int frame) {
+        if (frame == 1) CountBackendDraws();
+        run.fingerprints.push_back(Fingerprint(tst::ReadFrame()));
+    });
     EXPECT_EQ(
         0,
         tst::RunGameWith([](tst::KeyScript& keys) { keys.PassEveryLevelAndQuit(); }, renderer, 20000).result);
-    c2d2.reuseOff = false;
+    unsetenv("C2D2_FRAME_REUSE");
+    run.pixels = drawnPixels;
     EXPECT_EQ("1\n1\n1\n1\n", tst::ReadFile("files/highscore.bsc")) << "every level was passed";
     return run;
 }
@@ -83,254 +123,363 @@ TEST_P(FrameReuse, EveryFrameOfTheWholeGameIsTheFrameOfEveryDrawInTurn) {
         if (differing++ == 0) first = i + 1;
     }
     EXPECT_EQ(0u, differing) << "frames that differ from drawing every draw; the first is frame " << first;
-    EXPECT_EQ(0u, plain.reusedFrames) << "without reuse no frame comes from the picture";
-    EXPECT_GT(reused.reusedFrames * 10, uint64_t(reused.fingerprints.size()) * 8)
-        << "frames made from the picture: " << reused.reusedFrames << " of " << reused.fingerprints.size();
+    // On OpenGL the part of every screen's frames that repeats the last frame's comes from the picture:
+    // the full-screen backgrounds and the scenery are not drawn again, only what follows a change.
+    if (GetParam() == C2D2_RENDERER_OPENGL) {
+        EXPECT_LT(reused.pixels * 5, plain.pixels)
+            << "pixels drawn with reuse " << reused.pixels << ", without " << plain.pixels;
+    }
 }
 
-// Draws of the scene below, frame by frame, on a 320x240 window.
-struct Scene {
-    unsigned background = 0, translucent = 0, block = 0, glyphs = 0, bar = 0, corner = 0;
-    std::string blockFile, otherBlockFile;
+// --- Scenes ---------------------------------------------------------------------------------------
+
+const int W = 160, H = 120;
+
+// The scenes' images: an opaque background that covers the screen, a half-transparent one of the same
+// size, a half-transparent disc, a two-by-two sheet whose frames differ sharply at their shared edges, an
+// opaque block and a tiny dot.
+enum { BACKGROUND, VEIL, DISC, SHEET, BLOCK, DOT, IMAGES };
+const char* const FILES[IMAGES] = {"background.png", "veil.png",  "disc.png",
+                                   "sheet.png",      "block.png", "dot.png"};
+const int FRAME_SIZES[IMAGES] = {0, 0, 0, 16, 0, 0};
+
+void WriteSceneImages(const tst::TempDir& dir) {
+    tst::Image background = tst::MakeImage(W, H), veil = tst::MakeImage(W, H);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            tst::SetPixel(background, x, y, uint32_t(x) << 24 | uint32_t(2 * y) << 16 | 0x40ff);
+            tst::SetPixel(veil, x, y, 0x20a0f000u | uint32_t((x + y) % 200));
+        }
+    tst::Image disc = tst::MakeImage(32, 32);
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++)
+            if ((x - 16) * (x - 16) + (y - 16) * (y - 16) < 200)
+                tst::SetPixel(disc, x, y, 0xf0d02080u + uint32_t(x));
+    const uint32_t sheetColours[4] = {0x102040ffu, 0xffff00ffu, 0xff00ff80u, 0x00ffffc0u};
+    tst::Image sheet = tst::MakeImage(32, 32);
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) tst::SetPixel(sheet, x, y, sheetColours[(y / 16) * 2 + x / 16]);
+    tst::Image dot = tst::MakeImage(2, 2, 0xffffffffu);
+    const tst::Image images[IMAGES] = {background, veil, disc, sheet, tst::MakeImage(12, 12, 0x2060a0ffu),
+                                       dot};
+    for (int i = 0; i < IMAGES; i++) ASSERT_TRUE(tst::WritePng(images[i], dir.Path() + "/" + FILES[i]));
+}
+
+// One call of a frame.
+struct Op {
+    enum Kind { CLEAR, SPRITE, EFFECT, CLIP, UNCLIP, COLOUR, RELOAD } kind;
+    int image = 0, frame = 0;
+    int xs[4] = {}, ys[4] = {};  // a sprite's position is xs[0], ys[0]; a clip's rectangle is x, y, w, h
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+};
+using Frame = std::vector<Op>;
+
+Op Clear() {
+    return {Op::CLEAR};
+}
+
+Op Sprite(int image, int frame, int x, int y) {
+    Op op{Op::SPRITE};
+    op.image = image;
+    op.frame = frame;
+    op.xs[0] = x;
+    op.ys[0] = y;
+    return op;
+}
+
+// A frame of an image turned by `degrees` about (cx, cy), `size` pixels square.
+Op Turned(int image, int frame, double cx, double cy, int size, double degrees, uint8_t alpha = 255) {
+    Op op{Op::EFFECT};
+    op.image = image;
+    op.frame = frame;
+    op.a = alpha;
+    const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180), h = size / 2.0;
+    const double cornerX[4] = {-h, h, h, -h}, cornerY[4] = {-h, -h, h, h};
+    for (int i = 0; i < 4; i++) {
+        op.xs[i] = int(std::lround(cx + cornerX[i] * c - cornerY[i] * s));
+        op.ys[i] = int(std::lround(cy + cornerX[i] * s + cornerY[i] * c));
+    }
+    return op;
+}
+
+Op Reload(int image) {
+    Op op{Op::RELOAD};
+    op.image = image;
+    return op;
+}
+
+struct Player {
+    const tst::TempDir& dir;
+    unsigned ids[IMAGES] = {};
+
+    void Load(int image) {
+        ids[image] = C2D2_CarregaSPriteset((dir.Path() + "/" + FILES[image]).c_str(), FRAME_SIZES[image],
+                                           FRAME_SIZES[image]);
+    }
+
+    void Play(const Op& op) {
+        switch (op.kind) {
+            case Op::CLEAR:
+                C2D2_ClearScreen();
+                break;
+            case Op::SPRITE:
+                C2D2_DrawSprite(ids[op.image], unsigned(op.frame), op.xs[0], op.ys[0]);
+                break;
+            case Op::EFFECT:
+                C2D2_DrawSpriteEffect(ids[op.image], unsigned(op.frame), op.xs, op.ys, op.r, op.g, op.b,
+                                      op.a);
+                break;
+            case Op::CLIP:
+                C2D2_SetClip(op.xs[0], op.ys[0], op.xs[1], op.ys[1]);
+                break;
+            case Op::UNCLIP:
+                C2D2_ResetClip();
+                break;
+            case Op::COLOUR:
+                C2D2_SetClearColor(op.r, op.g, op.b);
+                break;
+            case Op::RELOAD:
+                C2D2_FreeSpriteset(ids[op.image]);
+                Load(op.image);
+                break;
+        }
+    }
 };
 
-// Frame f of a script that exercises every way a frame can depart from the last: a sprite moving under
-// and over steady ones, a steady translucent quad, a reloaded image under a reused id, a clip in the
-// middle of a frame, a new clear colour and a frame drawn without a clear.
-void DrawSceneFrame(Scene& scene, int f) {
-    if (f == 30) {
-        C2D2_FreeSpriteset(scene.block);
-        scene.block = C2D2_CarregaSPriteset(scene.otherBlockFile.c_str(), 0, 0);
-    }
-    if (f == 40) C2D2_SetClearColor(40, 80, 120);
-    if (f != 50) C2D2_ClearScreen();
-    C2D2_DrawSprite(scene.background, 0, 0, 0);
-    C2D2_DrawSprite(scene.block, 0, 20, 20);
-    // Moves right 6 pixels a frame until frame 25, then rests on top of the steady block drawn after it.
-    const int x = f < 25 ? f * 6 : 150;
-    C2D2_DrawSprite(scene.translucent, 0, x, 110);
-    C2D2_DrawSprite(scene.block, 0, 160, 100);
-    const int xs[4] = {200, 260, 250, 190}, ys[4] = {30, 40, 90, 80};
-    C2D2_DrawSpriteEffect(scene.translucent, 0, xs, ys, 255, 200, 200, 160);
-    if (f >= 44 && f < 48) C2D2_SetClip(0, 0, 200, 150);
-    C2D2_DrawSprite(scene.glyphs, f % 2, 280, 200);
-    C2D2_ResetClip();
-}
+struct SceneRun {
+    std::vector<tst::Image> frames;
+    std::vector<uint64_t> pixels;  // drawn by the backend in each frame
+};
 
-// A translucent bar drawn under a row of five blocks, on which the first picture is made, moves right and
-// uncovers them one by one, six frames apart, then leaves the screen.
-void DrawUncoveringFrame(Scene& scene, int f) {
-    C2D2_ClearScreen();
-    C2D2_DrawSprite(scene.background, 0, 0, 0);
-    C2D2_DrawSprite(scene.bar, 0, 10 + 7 * f, 100);
-    for (int k = 0; k < 5; k++) C2D2_DrawSprite(scene.block, 0, 40 + 42 * k, 100);
-}
-
-// A translucent disc moves right under a block drawn after it, two pixels a frame, across and past it.
-void DrawCrossingFrame(Scene& scene, int f) {
-    C2D2_ClearScreen();
-    C2D2_DrawSprite(scene.background, 0, 0, 0);
-    C2D2_DrawSprite(scene.translucent, 0, 60 + 2 * f, 100);
-    C2D2_DrawSprite(scene.block, 0, 150, 100);
-}
-
-// A translucent disc circles for ever while a glyph apart from it changes every frame until frame 20 and
-// then stays: too small a draw to pay for a new picture while the disc is drawn anyway.
-void DrawSmallSteadyFrame(Scene& scene, int f) {
-    C2D2_ClearScreen();
-    C2D2_DrawSprite(scene.background, 0, 0, 0);
-    const double angle = 10 * f * 3.14159265358979 / 180;
-    C2D2_DrawSprite(scene.translucent, 0, int(std::lround(136 + 40 * std::cos(angle))),
-                    int(std::lround(96 + 40 * std::sin(angle))));
-    C2D2_DrawSprite(scene.glyphs, f < 20 ? unsigned(f % 2) : 0u, 280, 200);
-}
-
-// Two 24x24 frames whose only visible pixels are a 6x6 patch at their top-left corner each approach a block
-// drawn after them, one pixel a frame: one moving right (on OpenGL turned by -14 to 14 degrees, 7 more
-// each frame), one moving down. A frame's rectangle reaches its block well before its patch does, so the
-// blocks stay in the picture meanwhile only by the narrowed boxes; a box narrowed a pixel too far would
-// leave a block in the picture, drawn under the patch, in the frame where the patch reaches it.
-void DrawApproachFrame(Scene& scene, int f) {
-    C2D2_ClearScreen();
-    C2D2_DrawSprite(scene.background, 0, 0, 0);
-    const double cx = 80 + f, cy = 50, angle = (7 * (f % 5) - 14) * 3.14159265358979 / 180;
-    if (c2d2.screen->flags & SDL_OPENGL) {
-        int xs[4], ys[4];
-        const double cornerX[4] = {-12, 12, 12, -12}, cornerY[4] = {-12, -12, 12, 12};
-        for (int i = 0; i < 4; i++) {
-            xs[i] = int(std::lround(cx + cornerX[i] * std::cos(angle) - cornerY[i] * std::sin(angle)));
-            ys[i] = int(std::lround(cy + cornerX[i] * std::sin(angle) + cornerY[i] * std::cos(angle)));
-        }
-        C2D2_DrawSpriteEffect(scene.corner, 0, xs, ys, 255, 255, 255, 255);
-    } else {
-        C2D2_DrawSprite(scene.corner, 0, int(cx) - 12, int(cy) - 12);
-    }
-    C2D2_DrawSprite(scene.corner, 0, 48, 52 + f);
-    C2D2_DrawSprite(scene.block, 0, 110, 30);
-    C2D2_DrawSprite(scene.block, 0, 40, 100);
-}
-
-Presented RunScene(bool reuse, int renderer, const tst::TempDir& dir, void (*drawFrame)(Scene&, int),
-                   int frames) {
+// Plays the frames on a fresh layer and reads back each one before it is presented.
+SceneRun PlayFrames(int renderer, bool reuse, const tst::TempDir& dir, const std::vector<Frame>& frames) {
     tst::ResetScript();
-    c2d2.reuseOff = !reuse;
-    Presented run;
-    WatchFrames(run, true);
+    SetReuse(reuse);
+    SceneRun run;
+    tst::EveryFrame([&run](int) {
+        run.frames.push_back(tst::ReadFrame());
+        run.pixels.push_back(drawnPixels);
+        drawnPixels = 0;
+    });
     tst::UseFakeClock(true);
     tst::InstallScript();
-    const bool started = C2D2_Init(320, 240, C2D2_SCREEN_WINDOW, renderer, "reuse");
-    EXPECT_TRUE(started) << "the layer starts on " << Name(renderer) << " (reuse " << (reuse ? "on" : "off")
-                         << ")";
-    Scene scene;
-    scene.blockFile = dir.Path() + "/block.png";
-    scene.otherBlockFile = dir.Path() + "/other.png";
-    scene.background = C2D2_CarregaSPriteset((dir.Path() + "/background.png").c_str(), 0, 0);
-    scene.translucent = C2D2_CarregaSPriteset((dir.Path() + "/translucent.png").c_str(), 0, 0);
-    scene.block = C2D2_CarregaSPriteset(scene.blockFile.c_str(), 0, 0);
-    scene.glyphs = C2D2_CarregaSPriteset((dir.Path() + "/glyphs.png").c_str(), 16, 16);
-    scene.bar = C2D2_CarregaSPriteset((dir.Path() + "/bar.png").c_str(), 0, 0);
-    scene.corner = C2D2_CarregaSPriteset((dir.Path() + "/corner.png").c_str(), 0, 0);
-    EXPECT_NE(0u,
-              scene.background * scene.translucent * scene.block * scene.glyphs * scene.bar * scene.corner)
-        << "fixtures load";
-    for (int f = 0; f < frames; f++) {
-        drawFrame(scene, f);
+    const bool started = C2D2_Init(W, H, C2D2_SCREEN_WINDOW, renderer, "reuse");
+    EXPECT_TRUE(started) << "the layer starts on " << Name(renderer);
+    unsetenv("C2D2_FRAME_REUSE");
+    if (!started) return run;
+    CountBackendDraws();
+    drawnPixels = 0;
+    // The software backend keeps its clear colour across a shutdown, and its screen starts with whatever
+    // the video driver left there (the OpenGL start-up clears it): every run starts from black.
+    C2D2_SetClearColor(0, 0, 0);
+    if (renderer != C2D2_RENDERER_OPENGL) C2D2_ClearScreen();
+    Player player{dir};
+    for (int i = 0; i < IMAGES; i++) player.Load(i);
+    for (const Frame& frame : frames) {
+        for (const Op& op : frame) player.Play(op);
         C2D2_Sync(60);
     }
     C2D2_Shutdown();
-    c2d2.reuseOff = false;
     return run;
 }
 
-// Writes the scenes' images: an opaque gradient, a half-transparent disc, two blocks, two glyphs, a
-// half-transparent bar and a frame visible only in a corner.
-void WriteSceneFixtures(const tst::TempDir& dir) {
-    tst::Image background = tst::MakeImage(320, 240);
-    for (int y = 0; y < 240; y++)
-        for (int x = 0; x < 320; x++)
-            tst::SetPixel(background, x, y, uint32_t(x % 256) << 24 | uint32_t(y) << 16 | 0x40ff);
-    tst::Image translucent = tst::MakeImage(48, 48);
-    for (int y = 0; y < 48; y++)
-        for (int x = 0; x < 48; x++) {
-            const int dx = x - 24, dy = y - 24;
-            if (dx * dx + dy * dy < 400) tst::SetPixel(translucent, x, y, 0xf0d02080u + uint32_t(x));
-        }
-    tst::Image block = tst::MakeImage(40, 40, 0x2060a0ffu), other = tst::MakeImage(40, 40, 0xa0602080u);
-    tst::Image glyphs = tst::MakeImage(32, 16);
-    for (int y = 2; y < 14; y++) {
-        tst::SetPixel(glyphs, 4 + y / 2, y, 0xffffffffu);
-        tst::SetPixel(glyphs, 24, y, 0xffff00ffu);
-    }
-    ASSERT_TRUE(tst::WritePng(background, dir.Path() + "/background.png"));
-    ASSERT_TRUE(tst::WritePng(translucent, dir.Path() + "/translucent.png"));
-    ASSERT_TRUE(tst::WritePng(block, dir.Path() + "/block.png"));
-    ASSERT_TRUE(tst::WritePng(other, dir.Path() + "/other.png"));
-    ASSERT_TRUE(tst::WritePng(glyphs, dir.Path() + "/glyphs.png"));
-    ASSERT_TRUE(tst::WritePng(tst::MakeImage(160, 40, 0x30c05090u), dir.Path() + "/bar.png"));
-    tst::Image corner = tst::MakeImage(24, 24);
-    for (int y = 0; y < 6; y++)
-        for (int x = 0; x < 6; x++) tst::SetPixel(corner, x, y, 0xe0ff40c0u);
-    ASSERT_TRUE(tst::WritePng(corner, dir.Path() + "/corner.png"));
-}
-
-// Runs a scene without and then with frame reuse and compares the two frame by frame, exactly, saving both
-// images of the first frame that differs; returns the run with reuse.
-Presented ReusedAsPlain(int renderer, void (*drawFrame)(Scene&, int), int frames, const std::string& scene) {
+// Plays the frames without and with frame reuse and expects every frame to be the same; on the first that
+// differs both images are saved. Returns the run with reuse.
+SceneRun ExpectReusedAsPlain(int renderer, const std::vector<Frame>& frames, const std::string& scene,
+                             const std::string& note = "") {
     tst::TempDir dir;
-    WriteSceneFixtures(dir);
-    Presented plain = RunScene(false, renderer, dir, drawFrame, frames);
-    Presented reused = RunScene(true, renderer, dir, drawFrame, frames);
-    EXPECT_EQ(size_t(frames), plain.images.size());
-    EXPECT_EQ(size_t(frames), reused.images.size());
-    for (size_t i = 0; i < plain.images.size() && i < reused.images.size(); i++) {
+    WriteSceneImages(dir);
+    SceneRun plain = PlayFrames(renderer, false, dir, frames);
+    SceneRun reused = PlayFrames(renderer, true, dir, frames);
+    EXPECT_EQ(frames.size(), plain.frames.size());
+    EXPECT_EQ(frames.size(), reused.frames.size());
+    for (size_t i = 0; i < plain.frames.size() && i < reused.frames.size(); i++) {
         const std::string name = scene + "-" + Name(renderer) + "-frame-" + std::to_string(i + 1);
-        const ::testing::AssertionResult same = tst::ImagesMatch(reused.images[i], plain.images[i], 0, name);
+        const ::testing::AssertionResult same = tst::ImagesMatch(reused.frames[i], plain.frames[i], 0, name);
         if (!same) {
-            ADD_FAILURE() << "frame " << i + 1
+            ADD_FAILURE() << scene << note << ": frame " << i + 1
                           << " differs from drawing every draw in turn: " << same.message();
             break;
         }
     }
-    EXPECT_EQ(0u, plain.reusedFrames) << "without reuse no frame comes from the picture";
     return reused;
 }
 
-TEST_P(FrameReuse, FramesThatDepartFromTheLastAreStillTheFramesOfEveryDrawInTurn) {
-    Presented reused = ReusedAsPlain(GetParam(), DrawSceneFrame, 60, "reuse");
-    EXPECT_GT(reused.reusedFrames, 20u) << "the steady stretches are made from the picture";
-}
-
-TEST_P(FrameReuse, DrawsUncoveredByAMovingSpriteJoinThePictureOnceAllAreClear) {
-    Presented reused = ReusedAsPlain(GetParam(), DrawUncoveringFrame, 70, "uncover");
-    ASSERT_FALSE(reused.pictureDraws.empty());
-    EXPECT_EQ(7u, reused.pictureDraws.back()) << "the last picture holds every draw but the moving bar";
-    EXPECT_EQ(2u, reused.pictures) << "one picture over the covered row, one once the last block is clear";
-    EXPECT_GT(reused.reusedFrames, 55u) << "frames made from the picture";
-}
-
-// The block is kept; while the disc's edge passes under it the frames repair the overlap, and once that
-// covers a sixty-fourth of the screen (about frame 41; the boxes differ by a pixel between the backends)
-// a new picture leaves the block out. When the disc has passed, the block joins again.
-TEST_P(FrameReuse, ARepairAsLargeAsANewPictureIsWorthMakesOne) {
-    Presented reused = ReusedAsPlain(GetParam(), DrawCrossingFrame, 90, "crossing");
-    EXPECT_EQ(3u, reused.pictures) << "pictures made";
-    ASSERT_EQ(90u, reused.pictureDraws.size());
-    EXPECT_EQ(3u, reused.pictureDraws[29])
-        << "frame 30, the overlap repaired: clear, background and block kept";
-    size_t left = 0;
-    while (left < reused.pictureDraws.size() && (left < 30 || reused.pictureDraws[left] != 2)) left++;
-    EXPECT_TRUE(left >= 37 && left <= 44)
-        << "the first frame whose picture leaves the block out: " << left + 1;
-    EXPECT_EQ(3u, reused.pictureDraws.back()) << "once the disc has passed, the block is back in the picture";
-}
-
-TEST_P(FrameReuse, ASmallDrawThatBecomesSteadyBesideAMovingOneMakesNoNewPicture) {
-    Presented reused = ReusedAsPlain(GetParam(), DrawSmallSteadyFrame, 60, "small");
-    EXPECT_EQ(1u, reused.pictures) << "pictures made";
-    EXPECT_GT(reused.reusedFrames, 45u) << "frames made from the picture";
-}
-
-TEST_P(FrameReuse, ASpriteNearADrawWithItsFrameButNotItsPixelsLeavesThatDrawInThePicture) {
-    Presented reused = ReusedAsPlain(GetParam(), DrawApproachFrame, 110, "approach");
-    // Frame 26: both rectangles overlap their blocks, neither patch has come within 4 pixels of them.
-    ASSERT_GE(reused.pictureDraws.size(), 26u);
-    EXPECT_EQ(4u, reused.pictureDraws[25]) << "the picture holds the clear, the background and both blocks";
-}
-
-// Each frame's measured box of visible pixels, on both backends: opaque magenta counts as transparent,
-// one faint pixel counts, and a frame without any is empty.
-TEST_P(FrameReuse, EachFramesBoxHoldsExactlyItsPixelsWithAlpha) {
-    tst::TempDir dir;
-    tst::Image image = tst::MakeImage(64, 16);
-    tst::SetPixel(image, 5, 5, 0xff00ffffu);  // frame 0: only opaque magenta
-    for (int y = 0; y < 16; y++)
-        for (int x = 16; x < 32; x++) tst::SetPixel(image, x, y, 0x808080ffu);  // frame 1: all opaque
-    tst::SetPixel(image, 47, 15, 0x10203001u);  // frame 2: one faint pixel in its last corner
-    tst::SetPixel(image, 48, 3, 0xffffffffu);   // frame 3: two pixels spanning [0, 10) x [0, 4)
-    tst::SetPixel(image, 57, 0, 0x00ff0080u);
-    ASSERT_TRUE(tst::WritePng(image, dir.Path() + "/frames.png"));
-    tst::ResetScript();
-    ASSERT_TRUE(C2D2_Init(320, 240, C2D2_SCREEN_WINDOW, GetParam(), "boxes"));
-    const unsigned id = C2D2_CarregaSPriteset((dir.Path() + "/frames.png").c_str(), 16, 16);
-    ASSERT_NE(0u, id);
-    const C2D2_FrameBox* boxes = c2d2.spritesets[id - 1].visible;
-    ASSERT_NE(nullptr, boxes) << "a 32-bit image with alpha has its boxes measured";
-    EXPECT_TRUE(boxes[0].right <= boxes[0].left || boxes[0].bottom <= boxes[0].top)
-        << "frame 0 is empty, got [" << boxes[0].left << ", " << boxes[0].right << ") x [" << boxes[0].top
-        << ", " << boxes[0].bottom << ")";
-    const struct {
-        int frame, left, top, right, bottom;
-    } expected[] = {{1, 0, 0, 16, 16}, {2, 15, 15, 16, 16}, {3, 0, 0, 10, 4}};
-    for (const auto& e : expected) {
-        const C2D2_FrameBox& got = boxes[e.frame];
-        EXPECT_TRUE(got.left == e.left && got.top == e.top && got.right == e.right && got.bottom == e.bottom)
-            << "frame " << e.frame << ": expected [" << e.left << ", " << e.right << ") x [" << e.top << ", "
-            << e.bottom << "), got [" << got.left << ", " << got.right << ") x [" << got.top << ", "
-            << got.bottom << ")";
+// The faults that frame reuse once had, each as a scene of its own.
+std::vector<Frame> SheetBleedScene() {
+    // Frame 0 of the sheet drawn turned: linear filtering blends in its neighbours' texels, so it paints a
+    // little outside the frame's own box. It comes and goes over a steady background.
+    std::vector<Frame> frames;
+    for (int f = 0; f < 16; f++) {
+        Frame frame = {Clear(), Sprite(BACKGROUND, 0, 0, 0), Sprite(BLOCK, 0, 100, 60)};
+        if (f % 6 < 3) frame.push_back(Turned(SHEET, 0, 60 + f, 50, 16, 17 * f));
+        frame.push_back(Turned(SHEET, 3, 120, 30, 24, 33, 200));
+        frames.push_back(frame);
     }
-    C2D2_FreeSpriteset(id);
-    EXPECT_EQ(nullptr, c2d2.spritesets[id - 1].visible) << "freed with the slot";
-    C2D2_Shutdown();
+    return frames;
+}
+
+std::vector<Frame> FreeInMidFrameScene() {
+    // The disc drawn and then freed (and loaded again) in the same frame, in every frame.
+    std::vector<Frame> frames;
+    for (int f = 0; f < 10; f++)
+        frames.push_back({Clear(), Sprite(BACKGROUND, 0, 0, 0), Sprite(DISC, 0, 40, 40), Reload(DISC),
+                          Sprite(BLOCK, 0, 10 + (f / 4) * 3, 10)});
+    return frames;
+}
+
+std::vector<Frame> TurnedQuadsScene() {
+    // Thirty turned quads, steady but for one that moves each frame, a different one every time.
+    std::vector<Frame> frames;
+    for (int f = 0; f < 12; f++) {
+        Frame frame = {Clear(), Sprite(BACKGROUND, 0, 0, 0)};
+        for (int q = 0; q < 30; q++)
+            frame.push_back(Turned(q % 2 ? DISC : SHEET, q % 4, 10 + (q % 6) * 27 + (q == f * 7 % 30 ? f : 0),
+                                   12 + (q / 6) * 22, 20 + q % 5, 11.0 * q + 3, uint8_t(120 + q * 4)));
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+std::vector<Frame> NoClearScene() {
+    // Frames that do not clear: an opaque background over the last frame with a cursor moving between
+    // three places; now and then three frames open with the half-transparent veil instead, through which
+    // the last frame shows, so each of them is darker than the one before.
+    std::vector<Frame> frames;
+    for (int f = 0; f < 24; f++) {
+        if (f % 8 >= 5)
+            frames.push_back({Sprite(VEIL, 0, 0, 0), Sprite(DOT, 0, 3, 3)});
+        else
+            frames.push_back({Sprite(BACKGROUND, 0, 0, 0), Sprite(DISC, 0, 60, 10 + 30 * (f / 2 % 3))});
+    }
+    return frames;
+}
+
+std::vector<Frame> ClipAndColourScene() {
+    // A clip in the middle of a frame that moves while the draw it cuts stays, a new clear colour, and a
+    // frame that draws only part of the last.
+    std::vector<Frame> frames;
+    for (int f = 0; f < 18; f++) {
+        Frame frame;
+        // Frames 11 to 13 are clipped from their start, to a rectangle that moves.
+        Op clip{Op::CLIP};
+        clip.xs[0] = 30 + 4 * f;
+        clip.ys[0] = 30;
+        clip.xs[1] = 20;
+        clip.ys[1] = 40;
+        if (f >= 11 && f < 14) frame.push_back(clip);
+        if (f == 5) frame.push_back(Op{Op::COLOUR, 0, 0, {}, {}, 40, 80, 120});
+        frame.push_back(Clear());
+        frame.push_back(Sprite(BACKGROUND, 0, 0, 0));
+        frame.push_back(Sprite(DISC, 0, 20, 20));
+        if (f >= 8 && f < 11) {
+            frame.push_back(clip);
+            frame.push_back(Sprite(VEIL, 0, 0, 0));
+            frame.push_back(Op{Op::UNCLIP});
+        }
+        if (f != 16) frame.push_back(Sprite(BLOCK, 0, 90, 70));
+        if (f >= 11 && f < 14) frame.push_back(Op{Op::UNCLIP});
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+std::vector<Frame> BeyondTheDrawCapScene() {
+    // More draws in a frame than frame reuse records, the last few changing.
+    std::vector<Frame> frames;
+    for (int f = 0; f < 5; f++) {
+        Frame frame = {Clear(), Sprite(BACKGROUND, 0, 0, 0)};
+        for (int i = 0; i < 1100; i++)
+            frame.push_back(Sprite(DOT, 0, (i * 7) % W, (i / 23 * 5 + (i > 1090 ? f : 0)) % H));
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+TEST_P(FrameReuse, ScenesOfTheFaultsOnceFoundAreTheFramesOfEveryDrawInTurn) {
+    const struct {
+        const char* name;
+        std::vector<Frame> (*scene)();
+    } scenes[] = {{"sheet-bleed", SheetBleedScene},        {"free-in-mid-frame", FreeInMidFrameScene},
+                  {"turned-quads", TurnedQuadsScene},      {"no-clear", NoClearScene},
+                  {"clip-and-colour", ClipAndColourScene}, {"beyond-the-draw-cap", BeyondTheDrawCapScene}};
+    for (const auto& s : scenes) ExpectReusedAsPlain(GetParam(), s.scene(), s.name);
+}
+
+// A random scene: a first frame of random draws, then frames that each repeat the last with a few changes.
+std::vector<Frame> RandomScene(std::mt19937& random, int frameCount) {
+    auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    auto randomDraw = [&]() {
+        const int image = 2 + pick(IMAGES - 2);
+        if (pick(2) == 0)
+            return Sprite(image, image == SHEET ? pick(4) : 0, pick(W + 20) - 20, pick(H + 20) - 20);
+        Op op = Turned(image, image == SHEET ? pick(4) : 0, pick(W), pick(H), 8 + pick(40), pick(360),
+                       uint8_t(pick(256)));
+        op.r = uint8_t(pick(256));
+        return op;
+    };
+    Frame frame;
+    const int opening = pick(4);
+    if (opening < 2) frame.push_back(Clear());
+    if (opening == 1 || opening == 2) frame.push_back(Sprite(pick(4) ? BACKGROUND : VEIL, 0, -pick(2), 0));
+    for (int n = 2 + pick(10); n > 0; n--) frame.push_back(randomDraw());
+    std::vector<Frame> frames;
+    for (int f = 0; f < frameCount; f++) {
+        frames.push_back(frame);
+        for (int changes = pick(4) == 0 ? 0 : 1 + pick(2); changes > 0; changes--) {
+            const size_t at = size_t(pick(int(frame.size()) + 1));
+            switch (pick(8)) {
+                case 0:  // a draw more
+                    frame.insert(frame.begin() + long(at), randomDraw());
+                    break;
+                case 1:  // a draw less
+                    if (at < frame.size()) frame.erase(frame.begin() + long(at));
+                    break;
+                case 2: {  // a clipped draw
+                    Op clip{Op::CLIP};
+                    clip.xs[0] = pick(W);
+                    clip.ys[0] = pick(H);
+                    clip.xs[1] = pick(W);
+                    clip.ys[1] = pick(H);
+                    frame.insert(frame.begin() + long(at), {clip, randomDraw(), Op{Op::UNCLIP}});
+                    break;
+                }
+                case 3: {  // a new clear colour
+                    Op colour{Op::COLOUR};
+                    colour.r = uint8_t(pick(256));
+                    colour.g = uint8_t(pick(256));
+                    frame.insert(frame.begin() + long(at), colour);
+                    break;
+                }
+                case 4:  // an image freed and loaded again, maybe after it was drawn
+                    frame.insert(frame.begin() + long(at), Reload(2 + pick(IMAGES - 2)));
+                    break;
+                default:  // a draw moved by a pixel or two
+                    if (at < frame.size() && (frame[at].kind == Op::SPRITE || frame[at].kind == Op::EFFECT))
+                        for (int i = 0; i < 4; i++) frame[at].xs[i] += 1 + pick(2);
+                    break;
+            }
+        }
+        // Changes of this frame that are not meant to last.
+        if (pick(3) == 0) frames.back().push_back(randomDraw());
+    }
+    return frames;
+}
+
+// Random scenes played without and with reuse must present the same frames. The seed is printed, and
+// CORVANE_REUSE_SEED replays a failing run.
+TEST_P(FrameReuse, RandomScenesAreTheFramesOfEveryDrawInTurn) {
+    const char* given = std::getenv("CORVANE_REUSE_SEED");
+    const unsigned seed =
+        given != nullptr ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device()();
+    std::mt19937 random(seed);
+    std::vector<Frame> frames;
+    for (int scene = 0; scene < 40; scene++) {
+        std::vector<Frame> more = RandomScene(random, 10);
+        frames.insert(frames.end(), more.begin(), more.end());
+    }
+    ExpectReusedAsPlain(GetParam(), frames, "random",
+                        " (seed " + std::to_string(seed) + ", CORVANE_REUSE_SEED replays it)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FrameReuse,
@@ -338,5 +487,30 @@ INSTANTIATE_TEST_SUITE_P(Backends, FrameReuse,
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(Name(info.param));
                          });
+
+// On OpenGL a screen that does not change costs no drawing after its first frames (its picture is made
+// once its draws have been the same for a few frames), whether it clears or opens with an opaque image
+// that covers it; one whose last draw changes redraws only that draw.
+TEST(FrameReuseCost, ASteadyScreenDrawsNothingAfterItsFirstFrames) {
+    tst::TempDir dir;
+    WriteSceneImages(dir);
+    const std::vector<Frame> cleared(8, {Clear(), Sprite(BACKGROUND, 0, 0, 0), Sprite(DISC, 0, 9, 9)});
+    const std::vector<Frame> opaque(8, {Sprite(BACKGROUND, 0, 0, 0), Sprite(DISC, 0, 9, 9)});
+    std::vector<Frame> moving;
+    for (int f = 0; f < 8; f++)
+        moving.push_back({Clear(), Sprite(BACKGROUND, 0, 0, 0), Sprite(DOT, 0, f, 9)});
+    const struct {
+        const char* name;
+        const std::vector<Frame>& frames;
+        uint64_t pixelsFromSixthFrame;
+    } cases[] = {{"cleared", cleared, 0}, {"opaque opening", opaque, 0}, {"moving dot", moving, 4}};
+    for (const auto& c : cases) {
+        SceneRun run = PlayFrames(C2D2_RENDERER_OPENGL, true, dir, c.frames);
+        ASSERT_EQ(c.frames.size(), run.pixels.size()) << c.name;
+        for (size_t f = 5; f < run.pixels.size(); f++)
+            EXPECT_LE(run.pixels[f], c.pixelsFromSixthFrame)
+                << c.name << ": pixels drawn in frame " << f + 1 << " of a screen whose frames repeat";
+    }
+}
 
 }  // namespace

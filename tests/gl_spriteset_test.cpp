@@ -1,4 +1,6 @@
 // Tests of spritesets on OpenGL: loading rules, texture surfaces, transparency, bitmasks and drawing.
+#include <GL/gl.h>
+
 #include <string>
 
 #include "c2d2.h"
@@ -87,6 +89,17 @@ TEST_F(GLSpritesets, RefusalsPrintTheirLinesAndLeaveTheSlotFree) {
     EXPECT_EQ(0u, Load(tst::MakeImage(100, 70, 0xFFFFFFFF), "odd.png", 32, 32, &log));
     EXPECT_EQ("A imagem " + Path("odd.png") + " não pode ser usada como fonte de sprites de tamanho 32x32\n.",
               log);
+    // A frame larger than the image on one axis leaves no frame at all, though the other axis divides.
+    const struct {
+        const char* name;
+        int w, h, fw, fh;
+    } tooLarge[] = {{"narrow.png", 32, 16, 64, 16}, {"short.png", 32, 16, 16, 32}};
+    for (const auto& t : tooLarge) {
+        EXPECT_EQ(0u, Load(tst::MakeImage(t.w, t.h, 0xFFFFFFFF), t.name, t.fw, t.fh, &log)) << t.name;
+        EXPECT_EQ("A imagem " + Path(t.name) + " não pode ser usada como fonte de sprites de tamanho " +
+                      std::to_string(t.fw) + "x" + std::to_string(t.fh) + "\n.",
+                  log);
+    }
     unsigned wide = Load(tst::MakeImage(100, 64, 0xFFFFFFFF), "wide.png", 32, 32, &log);
     ASSERT_NE(0u, wide) << "one dimension dividing is enough: " << log;
     EXPECT_EQ(3, c2d2.spritesets[wide - 1].framesAcross);
@@ -255,4 +268,30 @@ TEST_F(GLSpritesets, EffectQuadCornerOrderTintAndAlpha) {
     EXPECT_TRUE(tst::PixelNear(frame, 68, 18, 0x800064, 3))
         << "red at alpha 128 over blue 200: got " << std::hex << frame.Rgb(68, 18);
     EXPECT_FALSE(C2D2_DrawSpriteEffect(id, 1, ux, uy, 255, 255, 255, 255));
+}
+
+// OpenGL keeps wrap and filter settings with each texture, and so does the state cache: a setting asked
+// of one texture is made on it even when another texture was just given the same one.
+TEST_F(GLSpritesets, TextureSettingsAreCachedPerTexture) {
+    const unsigned a = Load(tst::MakeImage(16, 16, 0x336699FF), "a.png", 0, 0);
+    const unsigned b = Load(tst::MakeImage(16, 16, 0x996633FF), "b.png", 0, 0);
+    ASSERT_NE(0u, a * b);
+    C2D2_Spriteset& slotA = c2d2.spritesets[a - 1];
+    C2D2_Spriteset& slotB = c2d2.spritesets[b - 1];
+    auto filterOf = [](const C2D2_Spriteset& slot) {
+        GLint mag = 0;
+        glBindTexture(GL_TEXTURE_2D, slot.texture);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+        return mag;
+    };
+    C2D2GL_BindTexture(slotA.texture);
+    C2D2GL_SetFilter(slotA, GL_NEAREST, GL_NEAREST);
+    C2D2GL_BindTexture(slotB.texture);
+    C2D2GL_SetFilter(slotB, GL_NEAREST, GL_NEAREST);
+    EXPECT_EQ(GL_NEAREST, filterOf(slotA));
+    EXPECT_EQ(GL_NEAREST, filterOf(slotB)) << "the second texture got the setting too";
+    C2D2_ClearScreen();
+    EXPECT_TRUE(C2D2_DrawSprite(b, 0, 0, 0));
+    EXPECT_EQ(GL_LINEAR, filterOf(slotB)) << "a draw sets the filter it needs, after a clear too";
+    EXPECT_EQ(GL_NEAREST, filterOf(slotA)) << "the other texture keeps its own";
 }

@@ -761,3 +761,38 @@ TEST(SWMasks, FixturesOfEveryPixelLayoutGetTheMasksOfTheOpenGLLoader) {
     EXPECT_TRUE(tst::PixelNear(tst::ReadFrame(), 5, 0, 0xC800C8, 0)) << "the purple is drawn, not keyed";
     C2D2_Shutdown();
 }
+
+// A truecolour PNG whose tRNS chunk names its transparent colour keeps that colour transparent, and
+// opaque magenta too: both keys hold, as on OpenGL.
+TEST(SWLoader, APngsOwnTransparentColourAndMagentaAreBothKeyed) {
+    StartSW();
+    tst::TempDir dir;
+    const uint32_t KEY = 0x00FF00;
+    tst::Image image = tst::MakeImage(24, 8, 0xC00000FFu);  // red, but for two patches
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            tst::SetPixel(image, x, y, KEY << 8 | 0xFF);   // the file's own key
+            tst::SetPixel(image, 16 + x, y, 0xFF00FFFFu);  // magenta
+        }
+    const std::string path = dir.Path() + "/keyed.png";
+    ASSERT_TRUE(tst::WriteKeyedRgbPng(image, KEY, path));
+    const unsigned id = C2D2_CarregaSPriteset(path.c_str(), 0, 0);
+    ASSERT_NE(0u, id);
+    const uint32_t GREY = 0x404040;
+    PaintScreen(GREY);
+    EXPECT_TRUE(C2D2_DrawSprite(id, 0, 10, 10));
+    const tst::Image frame = tst::ReadFrame();
+    const struct {
+        const char* what;
+        int x;
+        uint32_t rgb;
+        bool solid;
+    } probes[] = {
+        {"the file's key", 3, GREY, false}, {"red", 11, 0xC00000, true}, {"magenta", 19, GREY, false}};
+    for (const auto& p : probes) {
+        EXPECT_TRUE(tst::PixelNear(frame, 10 + p.x, 13, p.rgb, 0))
+            << p.what << ": got " << std::hex << frame.Rgb(10 + p.x, 13) << ", expected " << p.rgb;
+        EXPECT_EQ(p.solid, C2D2_GetBitmaskBit(c2d2.spritesets[id - 1].masks[0], p.x, 3)) << p.what;
+    }
+    C2D2_Shutdown();
+}

@@ -71,6 +71,7 @@ using Image = scr::Image;
 using scr::LoadImageFile;
 using scr::MakeImage;
 using scr::SetPixel;
+using scr::WriteKeyedRgbPng;
 using scr::WritePng;
 
 // Reads back the frame about to be presented: the OpenGL back buffer, or the software screen surface.

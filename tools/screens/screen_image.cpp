@@ -77,13 +77,10 @@ static void PutChunk(std::string& out, const char* type, const std::string& data
     PutBe32(out, Crc32(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
 }
 
-bool WritePng(const Image& image, const std::string& path) {
-    // Raw scanlines (filter 0) in a zlib stream of stored deflate blocks.
-    std::string raw;
-    for (int y = 0; y < image.height; y++) {
-        raw.push_back('\0');
-        raw.append(reinterpret_cast<const char*>(image.At(0, y)), size_t(image.width) * 4);
-    }
+// Writes a PNG of 8-bit samples of the given colour type: raw scanlines (filter 0) in a zlib stream of
+// stored deflate blocks, with the chunks given between the header and the data.
+static bool WritePngFile(int width, int height, char colourType, const std::string& raw,
+                         const std::string& extraChunks, const std::string& path) {
     std::string z = "\x78\x01";
     size_t pos = 0;
     do {
@@ -104,17 +101,45 @@ bool WritePng(const Image& image, const std::string& path) {
     }
     PutBe32(z, b << 16 | a);
     std::string header;
-    PutBe32(header, uint32_t(image.width));
-    PutBe32(header, uint32_t(image.height));
-    header += std::string("\x08\x06\x00\x00\x00", 5);
+    PutBe32(header, uint32_t(width));
+    PutBe32(header, uint32_t(height));
+    header += '\x08';
+    header += colourType;
+    header += std::string("\x00\x00\x00", 3);
     std::string png = "\x89PNG\r\n\x1a\n";
     PutChunk(png, "IHDR", header);
+    png += extraChunks;
     PutChunk(png, "IDAT", z);
     PutChunk(png, "IEND", "");
     FILE* file = fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     bool ok = fwrite(png.data(), 1, png.size(), file) == png.size();
     return fclose(file) == 0 && ok;
+}
+
+bool WritePng(const Image& image, const std::string& path) {
+    std::string raw;
+    for (int y = 0; y < image.height; y++) {
+        raw.push_back('\0');
+        raw.append(reinterpret_cast<const char*>(image.At(0, y)), size_t(image.width) * 4);
+    }
+    return WritePngFile(image.width, image.height, '\x06', raw, "", path);
+}
+
+bool WriteKeyedRgbPng(const Image& image, uint32_t keyRgb, const std::string& path) {
+    std::string raw;
+    for (int y = 0; y < image.height; y++) {
+        raw.push_back('\0');
+        for (int x = 0; x < image.width; x++) raw.append(reinterpret_cast<const char*>(image.At(x, y)), 3);
+    }
+    std::string key;
+    for (int shift : {16, 8, 0}) {
+        key.push_back('\0');
+        key.push_back(char(keyRgb >> shift & 0xFF));
+    }
+    std::string chunk;
+    PutChunk(chunk, "tRNS", key);
+    return WritePngFile(image.width, image.height, '\x02', raw, chunk, path);
 }
 
 }  // namespace scr

@@ -1,0 +1,59 @@
+// The OpenGL backend's own internals: its state, its state cache and what its files share.
+#ifndef C2D2_GL_BACKEND_H
+#define C2D2_GL_BACKEND_H
+
+#include <cstdint>
+
+struct C2D2_Spriteset;
+
+// What the OpenGL state cache remembers of the last settings; texture parameters live with each texture.
+struct C2D2_GLCache {
+    bool blending;
+    bool texturing;
+    uint32_t boundTexture;
+    int32_t blendSrc;
+    int32_t blendDst;
+};
+
+// The OpenGL backend's part of the layer state.
+struct C2D2_GLState {
+    uint32_t lastTick;
+    C2D2_GLCache cache;
+    bool clipOn;
+    int clipX, clipY, clipWidth, clipHeight;
+    uint32_t pictureTexture, pictureFramebuffer;  // frame reuse's picture, made at its first use
+};
+
+// The OpenGL context attributes the start-up asks for: 8 bits per channel, 16-bit depth, double buffer,
+// swaps on the vertical retrace, no stencil.
+void C2D2GL_SetContextAttributes();
+// OpenGL start-up; fills the dispatch table.
+bool C2D2GL_Start(int width, int height, int screenMode, const char* caption);
+
+// The spriteset slots of the dispatch table.
+unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight);
+void C2D2GL_FreeSpriteset(unsigned id);
+bool C2D2GL_DrawSprite(unsigned id, unsigned frame, int x, int y);
+bool C2D2GL_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
+                             uint8_t g, uint8_t b, uint8_t a);
+
+// Frame reuse's slots: the picture is a texture the size of the window behind a framebuffer.
+bool C2D2GL_KeepPicture();
+void C2D2GL_DrawPicture();
+// Deletes the picture's texture and framebuffer, if made.
+void C2D2GL_FreePicture();
+
+// OpenGL state cache: each call issues GL calls only when the request differs from the cached value.
+void C2D2GL_ResetStateCache();
+void C2D2GL_EnableBlend(bool on);
+void C2D2GL_EnableTexturing(bool on);
+void C2D2GL_BindTexture(uint32_t texture);
+void C2D2GL_SetBlendFunc(int src, int dst);
+// The wrap and filter of the bound texture, which is the slot's: compared with what that texture has.
+void C2D2GL_SetWrap(C2D2_Spriteset& slot, int s, int t);
+void C2D2GL_SetFilter(C2D2_Spriteset& slot, int mag, int min);
+
+// Sets the scissor to the clip in force, or turns it off.
+void C2D2GL_ApplyClip();
+
+#endif

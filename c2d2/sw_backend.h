@@ -1,0 +1,23 @@
+// The software backend's own internals: its state and what its files share.
+#ifndef C2D2_SW_BACKEND_H
+#define C2D2_SW_BACKEND_H
+
+#include <cstdint>
+
+// The software backend's part of the layer state.
+struct C2D2_SWState {
+    uint32_t lastTick;
+    uint32_t clearPixel;
+};
+
+// Software start-up; fills the dispatch table.
+bool C2D2SW_Start(int width, int height, int screenMode, const char* caption);
+
+// The spriteset slots of the dispatch table.
+unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight);
+void C2D2SW_FreeSpriteset(unsigned id);
+bool C2D2SW_DrawSprite(unsigned id, unsigned frame, int x, int y);
+bool C2D2SW_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
+                             uint8_t g, uint8_t b, uint8_t a);
+
+#endif
