@@ -29,29 +29,12 @@ if [[ "${1:-}" == "--session" ]]; then
         done
         exit 1
     }
-    # The status file's fields: frames presented, commands finished.
-    field() { local values; read -r -a values 2> /dev/null < "$status" || values=(0 0); echo "${values[$1]:-0}"; }
-    sent=0
-    # Appends one command and waits until the shim has finished it.
-    run() {
-        echo "$*" >> "$commands"
-        sent=$((sent + 1))
-        local deadline=$((SECONDS + 60))
-        while (($(field 1) < sent)); do
-            kill -0 "$game" 2> /dev/null || fail "the game ended during '$*'"
-            ((SECONDS < deadline)) || fail "'$*' did not finish within 60 s ($(field 0) frames presented)"
-            sleep 0.05
-        done
-    }
+    # shellcheck source=tests/support/frame_keys.sh
+    source "$(dirname "${BASH_SOURCE[0]}")/support/frame_keys.sh"
 
     # The title: its first frames presented, then one read back and compared with the title picture and
     # the menu cursor on its first entry, composed here from the installed files.
-    for ((wait = 0; wait < 1200; wait++)); do
-        (($(field 0) > 0)) && break
-        kill -0 "$game" 2> /dev/null || fail "the game ended before its first frame"
-        sleep 0.1
-    done
-    (($(field 0) > 0)) || fail "no frame presented within 120 s"
+    first_frame
     run wait 10
     run shot "$work/title.ppm"
     assets=/usr/share/games/corvane/files

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the game into a temporary prefix and plays it through the installed launcher on a private X
-# server, with keys sent from outside: the best count of level 1 must land in the player's own folder
+# server, with keys pressed for exact numbers of frames: the best count of level 1 must land in the player's own folder
 # while the install stays read-only, and survive a reinstall and an upgrade. Also checks the layout of a
 # DESTDIR install, the desktop entry, metainfo and icons, and an uninstall by the install manifest.
 # Run as: bash tests/install_test.sh SOURCE_DIR BINARY_DIR
@@ -24,96 +24,66 @@ if [[ "${1:-}" == "--session" ]]; then
     folder="$xdg/corvane"
     log="$folder/corvane.log"
     best="$folder/files/highscore.bsc"
-    # The game's log goes to the game folder (stdout is no terminal), where the launcher passes each
-    # read-out on as it is printed: the gauges are steered by reading it back.
-    XDG_DATA_HOME="$xdg" SDL_AUDIODRIVER=dummy "$prefix/bin/corvane" < /dev/null > /dev/null 2>&1 &
+    # The keys go through the frame_keys shim preloaded into the game (FRAME_KEYS_SHIM): each hold lasts
+    # an exact number of presented frames, however busy the machine is. The game's log goes to the game
+    # folder, since stdout is no terminal.
+    keys=$(mktemp -d)
+    commands="$keys/commands" status="$keys/status"
+    : > "$commands"
+    XDG_DATA_HOME="$xdg" SDL_AUDIODRIVER=dummy LD_PRELOAD="$FRAME_KEYS_SHIM" CORVANE_KEYS="$commands" \
+        CORVANE_KEYS_STATUS="$status" "$prefix/bin/corvane" < /dev/null > /dev/null 2>&1 &
     game=$!
-    trap 'kill "$game" 2> /dev/null || true' EXIT
+    trap 'kill "$game" 2> /dev/null || true; rm -rf "$keys"' EXIT
 
     fail() {
         echo "FAIL: $*"
         [[ -f "$log" ]] && { echo "--- end of the game's log:"; tail -c 1500 "$log"; echo; }
         exit 1
     }
-    # Holds a key down for the given seconds: long enough to span a frame, so that the game sees it.
-    press() { xdotool keydown "$1"; sleep "${2:-0.1}"; xdotool keyup "$1"; }
-    # The last read-out of a gauge in the log ("angulo_alfa" or "intensidade") in hundredths; 0 before any.
-    reading() {
-        local value
-        value=$(grep -ao "$1 = -\?[0-9]*\.[0-9]*" "$log" 2> /dev/null | tail -n 1 | sed 's/.* = //')
-        [[ -z "$value" ]] && { echo 0; return; }
-        local sign=1
-        [[ "$value" == -* ]] && { sign=-1; value=${value#-}; }
-        echo $((sign * 10#${value/./}))
-    }
-    # Brings a gauge to the target with its raising and lowering keys: a hold that stops a few steps
-    # short, then short taps, each moving it by a frame or not at all, read back from the log.
-    steer() {
-        local gauge=$1 raise=$2 lower=$3 target=$4 step=$5 value
-        value=$(reading "$gauge")
-        if ((value < target - 3 * step)); then
-            xdotool keydown "$raise"
-            local deadline=$((SECONDS + 15))
-            while value=$(reading "$gauge"); ((value < target - 3 * step)); do
-                ((SECONDS < deadline)) || { xdotool keyup "$raise"; fail "$gauge stays at $value"; }
-                sleep 0.005
-            done
-            xdotool keyup "$raise"
-        fi
-        for ((tap = 0; tap < 40; tap++)); do
-            sleep 0.1
-            value=$(reading "$gauge")
-            ((value == target)) && return 0
-            if ((value < target)); then press "$raise" 0.012; else press "$lower" 0.012; fi
-        done
-        fail "$gauge reached $value, not $target"
-    }
+    # shellcheck source=tests/support/frame_keys.sh
+    source "$(dirname "${BASH_SOURCE[0]}")/support/frame_keys.sh"
+    # The last read-out of a gauge in the log ("angulo_alfa" or "intensidade"), as printed.
+    reading() { grep -ao "$1 = -\?[0-9]*\.[0-9]*" "$log" 2> /dev/null | tail -n 1 | sed 's/.* = //'; }
 
-    window=$(timeout 20 xdotool search --sync --name '^Corvane$' | head -n 1) || fail "no game window"
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-    xdotool windowfocus "$window" 2> /dev/null || true
-    # Into level 1: Enter on the title's play entry, then the digit 1. The first keys can come before the
-    # title's first frame and be lost, so repeat until held Left shows a force read-out; Enter and 1 are
-    # harmless on the screens after them.
-    for ((try = 0; ; try++)); do
-        ((try < 15)) || fail "level 1 did not start"
-        press Return
-        sleep 0.3
-        press 1
-        sleep 0.5
-        press Left
-        sleep 0.2
-        grep -aq intensidade "$log" 2> /dev/null && break
-    done
-
+    first_frame
+    # Into level 1: Enter on the title's play entry, then the digit 1.
+    run wait 10
+    run hold Return 1
+    run wait 10
+    run hold 1 1
+    run wait 10
     if [[ "$action" == level1 ]]; then
+        # The solver's aim as holds: 0.3 degrees a frame of Up (Down below 0), 0.1 of force a frame of Left.
         target_angle=$6 target_force=$7
-        steer angulo_alfa Up Down "$target_angle" 30
-        steer intensidade Left Right "$target_force" 10
-        press space
+        if ((target_angle < 0)); then run hold Down $((-target_angle / 30)); else run hold Up $((target_angle / 30)); fi
+        run hold Left $((target_force / 10))
+        expected_angle=$(printf '%.2f' "${target_angle}e-2") expected_force=$(printf '%.2f' "${target_force}e-2")
+        [[ "$(reading angulo_alfa)" == "$expected_angle" ]] ||
+            fail "angulo_alfa reads $(reading angulo_alfa), not $expected_angle"
+        [[ "$(reading intensidade)" == "$expected_force" ]] ||
+            fail "intensidade reads $(reading intensidade), not $expected_force"
+        run hold space 1
         for ((wait = 0; wait < 100; wait++)); do
             [[ "$(head -n 1 "$best" 2> /dev/null)" == 1 ]] && break
             sleep 0.1
         done
         [[ "$(head -n 1 "$best")" == 1 ]] || fail "no best count of 1 saved after the shot"
-        # The game shows the passed level for five seconds without reading keys, then the level selection.
-        sleep 5.5
-    else
-        press Escape
+        # The game shows the passed level for five seconds, presenting nothing, then the level selection.
+        run wait 30
     fi
     # Back to the title menu and its quit entry (up from the play entry), and Enter.
-    [[ "$action" == level1 ]] && { press Escape; sleep 0.3; }
-    sleep 0.3
-    press Up
-    sleep 0.3
-    press Return
-    for ((wait = 0; wait < 100; wait++)); do
+    run hold Escape 1
+    run wait 10
+    [[ "$action" == level1 ]] && { run hold Escape 1; run wait 10; }
+    run hold Up 1
+    run wait 10
+    echo "hold Return 1" >> "$commands"
+    for ((wait = 0; wait < 300; wait++)); do
         kill -0 "$game" 2> /dev/null || break
         sleep 0.1
     done
     kill -0 "$game" 2> /dev/null && fail "the game did not quit from its title menu"
-    trap - EXIT
+    trap 'rm -rf "$keys"' EXIT
     wait "$game" || fail "the launcher ended with status $?"
     exit 0
 fi
@@ -122,10 +92,12 @@ fi
 source_dir=$(cd "$1" && pwd)
 binary_dir=$(cd "$2" && pwd)
 self="$source_dir/tests/install_test.sh"
-for tool in xdotool xvfb-run desktop-file-validate appstreamcli; do
+for tool in xvfb-run desktop-file-validate appstreamcli; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing (bash tools/setup.sh --tests)"; exit 1; }
 done
 solver="$binary_dir/tools/solver/corvane-solver"
+export FRAME_KEYS_SHIM="$binary_dir/tests/frame_keys.so"
+[[ -f "$FRAME_KEYS_SHIM" ]] || { echo "FAIL: build the frame_keys shim first ($FRAME_KEYS_SHIM)"; exit 1; }
 [[ -x "$solver" ]] || { echo "FAIL: build the level solver first ($solver)"; exit 1; }
 
 # shellcheck source=tests/support/script_checks.sh
