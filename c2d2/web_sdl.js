@@ -26,7 +26,7 @@ mergeInto(LibraryManager.library, {
     },
 
     // emscripten's mixer has no Mix_QuerySpec (it throws), which the audio layer asks whether the device
-    // is open; here the opening and closing are followed, and the spec is the one the device was opened with.
+    // is open; here the opening and closing are followed, and the format is the one the device was opened with.
     $C2D2_mixerOpen: false,
     C2D2_openMixer: C2D2_emscriptenMixOpenAudio,
     C2D2_openMixer__deps: C2D2_emscriptenMixOpenAudioDeps,

@@ -68,14 +68,7 @@ if [[ "${1:-}" == "--session" ]]; then
     # After the passed level's five seconds, back from the level selection to the title, up to Sair, Enter.
     run hold Escape 1
     run wait 10
-    run hold Up 1
-    run wait 10
-    echo "hold Return 1" >> "$commands"
-    for ((wait = 0; wait < 300; wait++)); do
-        kill -0 "$game" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$game" 2> /dev/null && fail "the game did not quit from its title menu"
+    quit_from_title
     trap - EXIT
     wait "$game" || fail "the game ended with status $?"
     # The holds were exact: the last read-outs are 80 x 0.3 degrees and 124 x 0.1. The log, complete once

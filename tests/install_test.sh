@@ -75,14 +75,7 @@ if [[ "${1:-}" == "--session" ]]; then
     run hold Escape 1
     run wait 10
     [[ "$action" == level1 ]] && { run hold Escape 1; run wait 10; }
-    run hold Up 1
-    run wait 10
-    echo "hold Return 1" >> "$commands"
-    for ((wait = 0; wait < 300; wait++)); do
-        kill -0 "$game" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$game" 2> /dev/null && fail "the game did not quit from its title menu"
+    quit_from_title
     trap 'rm -rf "$keys"' EXIT
     wait "$game" || fail "the launcher ended with status $?"
     exit 0

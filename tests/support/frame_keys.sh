@@ -25,3 +25,16 @@ first_frame() {
     done
     fail "no frame presented within 120 s"
 }
+# On the title menu with the cursor on its play entry: up to Sair, Enter, and the game must end within
+# 30 s. The last Enter is not waited for, since the game may end before the shim counts it done.
+quit_from_title() {
+    run hold Up 1
+    run wait 10
+    echo "hold Return 1" >> "$commands"
+    local wait
+    for ((wait = 0; wait < 300; wait++)); do
+        kill -0 "$game" 2> /dev/null || return 0
+        sleep 0.1
+    done
+    fail "the game did not quit from its title menu"
+}
