@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 #include "pixel_reference.h"
 
 namespace {

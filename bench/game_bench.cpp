@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "bench_table.h"
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 #include "ca2_state.h"
 #include "key_events.h"
 #include "level_holds.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 namespace {
 

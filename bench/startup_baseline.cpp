@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench_table.h"
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 // Every image the game loads at start-up, the font included.
 static const char* const IMAGES[] = {

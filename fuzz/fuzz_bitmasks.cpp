@@ -3,7 +3,7 @@
 // the rows included, which must never decide the answer.
 #include <climits>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Fuzz target: the font loader on one display backend (FUZZ_RENDERER), fed the input as an image file
 // and loaded with the game's glyph size and two small ones. A font that loads must have glyph metrics
 // inside its cells, measure and draw any text, and free its slot clean.
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Fuzz target: the spriteset loader of one display backend (FUZZ_RENDERER, set by the build), fed the
 // input as an image file and loaded with several frame sizes. A load that succeeds must leave a slot
 // whose frame grid, masks and drawing agree with the image; every slot is freed clean again.
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 #include "fuzz_support.h"
 #include "scores.h"
 

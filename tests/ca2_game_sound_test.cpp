@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 #include "ca2_state.h"
 #include "key_script.h"
 #include "resources.h"

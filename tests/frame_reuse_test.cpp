@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "c2d2.h"
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 #include "key_script.h"
 #include "test_support.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "c2d2.h"
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 #include "test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 #include "test_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 #include "key_script.h"
 #include "permissions.h"
 #include "resources.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "c2d2.h"
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 #include "game_images.h"
 #include "test_support.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 bool C2D2_StartVideoSubsystem() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 // The raw value of the pixel at (x, y), which lies inside the surface; caller locks.
 static uint32_t PixelValue(const SDL_Surface* surface, int x, int y) {

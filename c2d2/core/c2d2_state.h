@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "c2d2.h"
-#include "gl_backend.h"
-#include "sw_backend.h"
+#include "opengl/gl_backend.h"
+#include "software/sw_backend.h"
 
 // Per-frame collision mask: one bit per pixel, rows on fresh 32-bit words, leftmost pixel in the top bit.
 struct C2D2_Bitmask {

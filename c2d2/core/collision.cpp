@@ -1,7 +1,7 @@
 // Collision tests between boxes and sprite frames, down to the solid pixels of their bitmasks.
 #include <cstdio>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 namespace {
 

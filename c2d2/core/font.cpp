@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 C2D2_State c2d2;
 

@@ -4,7 +4,7 @@
 #include <GL/glext.h>
 #include <cstring>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 // Channel masks of the texture surface: bytes R, G, B, A in memory order on a little-endian machine.
 static const Uint32 TEXTURE_RMASK = 0x000000FF;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 // Windows has no descriptors, flock or rename over an open file; its handles, byte-range locks and
 // MoveFileEx serve instead.

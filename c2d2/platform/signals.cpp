@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 namespace {
 

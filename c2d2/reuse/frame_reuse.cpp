@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 namespace {
 

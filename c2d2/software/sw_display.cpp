@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 static void C2D2SW_Shutdown();
 static void C2D2SW_Sync(uint8_t fps);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 // Makes opaque magenta the colour key of a loaded image. Only an exact magenta is keyed: on an image
 // whose palette lacks it, mapping would give the nearest colour, and that colour would vanish.

@@ -1,6 +1,6 @@
 // The frame loop's side of a browser page: a page shows a frame only at the display's refresh, and
 // only while its code has handed control back to the browser.
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
