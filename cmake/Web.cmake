@@ -48,7 +48,8 @@ function(corvane_web_page target)
         corvane_latin1_sources(${library})
     endforeach()
     file(GLOB assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/files/*)
-    set(glue ${PROJECT_SOURCE_DIR}/c2d2/web_sdl.js ${CORVANE_WEB}/corvane_pre.js)
+    set(glue ${PROJECT_SOURCE_DIR}/c2d2/platform/web/web_sdl.js ${PROJECT_SOURCE_DIR}/ca2/web/web_mixer.js
+        ${CORVANE_WEB}/corvane_pre.js)
     target_link_options(${target} PRIVATE
         # The game's blocking frame loop stays: each wait unwinds to the browser and resumes after it.
         -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
@@ -58,7 +59,8 @@ function(corvane_web_page target)
         # Returning from main ends the run, so the page learns that the game has ended.
         -sEXIT_RUNTIME=1
         -lidbfs.js
-        --js-library ${PROJECT_SOURCE_DIR}/c2d2/web_sdl.js
+        --js-library ${PROJECT_SOURCE_DIR}/c2d2/platform/web/web_sdl.js
+        --js-library ${PROJECT_SOURCE_DIR}/ca2/web/web_mixer.js
         --pre-js ${CORVANE_WEB}/corvane_pre.js
         # The images are decoded by the browser while the data loads; the score file is the player's.
         --preload-file ${PROJECT_SOURCE_DIR}/files@/files --use-preload-plugins

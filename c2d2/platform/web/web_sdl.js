@@ -1,10 +1,5 @@
-// The browser's SDL where the layers need SDL 1.2's own behaviour: subsystem bookkeeping, the mixer's
-// open state, GL_CLAMP and surfaces whose pixels live in memory. Linked into the browser build with
-// --js-library.
-
-// emscripten's own opening of the mixer, kept to be called under its new name.
-var C2D2_emscriptenMixOpenAudio = LibraryManager.library.Mix_OpenAudio;
-var C2D2_emscriptenMixOpenAudioDeps = LibraryManager.library.Mix_OpenAudio__deps;
+// The browser's SDL where the graphics layer needs SDL 1.2's own behaviour: subsystem bookkeeping,
+// GL_CLAMP and surfaces whose pixels live in memory. Linked into the browser build with --js-library.
 
 mergeInto(LibraryManager.library, {
     // emscripten's SDL reports every subsystem as started and ignores a quit, so the layers' checks for a
@@ -23,31 +18,6 @@ mergeInto(LibraryManager.library, {
     SDL_WasInit__deps: ['$C2D2_subsystems'],
     SDL_WasInit: function(flags) {
         return flags === 0 ? C2D2_subsystems : C2D2_subsystems & flags;
-    },
-
-    // emscripten's mixer has no Mix_QuerySpec (it throws), which the audio layer asks whether the device
-    // is open; here the opening and closing are followed, and the format is the one the device was opened with.
-    $C2D2_mixerOpen: false,
-    C2D2_openMixer: C2D2_emscriptenMixOpenAudio,
-    C2D2_openMixer__deps: C2D2_emscriptenMixOpenAudioDeps,
-    Mix_OpenAudio__deps: ['C2D2_openMixer', '$C2D2_mixerOpen'],
-    Mix_OpenAudio: function(frequency, format, channels, chunksize) {
-        var result = _C2D2_openMixer(frequency, format, channels, chunksize);
-        if (result === 0) C2D2_mixerOpen = true;
-        return result;
-    },
-    Mix_CloseAudio__deps: ['SDL_CloseAudio', '$C2D2_mixerOpen'],
-    Mix_CloseAudio: function() {
-        _SDL_CloseAudio();
-        C2D2_mixerOpen = false;
-    },
-    Mix_QuerySpec__deps: ['$C2D2_mixerOpen'],
-    Mix_QuerySpec: function(frequency, format, channels) {
-        if (!C2D2_mixerOpen) return 0;
-        if (frequency) {{{ makeSetValue('frequency', '0', 'SDL.mixerFrequency', 'i32') }}};
-        if (format) {{{ makeSetValue('format', '0', 'SDL.mixerFormat', 'i16') }}};
-        if (channels) {{{ makeSetValue('channels', '0', 'SDL.mixerNumChannels', 'i32') }}};
-        return 1;
     },
 
     // WebGL has no GL_CLAMP, which the backend asks for; inside a frame's texels clamping to the edge
