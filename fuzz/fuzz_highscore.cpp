@@ -1,5 +1,6 @@
 // Fuzz target: the high-score file reader against a plain reading of the same bytes, then a save and a
 // second load that must give back exactly the counts in memory.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -19,12 +20,12 @@ bool IsDigit(uint8_t c) {
     return c >= '0' && c <= '9';
 }
 
-// The counts the file should yield: up to four decimal ints, each after blanks, with an optional sign;
+// The counts the file should yield: up to LEVEL_COUNT decimal ints, each after blanks, with an optional sign;
 // the first token that is not such a number ends the reading, and a number that does not fit an int
 // leaves only its own count as it was.
-void ExpectedCounts(const uint8_t* data, size_t size, int counts[4]) {
+void ExpectedCounts(const uint8_t* data, size_t size, int counts[LEVEL_COUNT]) {
     size_t pos = 0;
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < LEVEL_COUNT; i++) {
         while (pos < size && IsBlank(data[pos])) pos++;
         bool negative = false;
         if (pos < size && (data[pos] == '+' || data[pos] == '-')) negative = data[pos++] == '-';
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::Check(fz::WriteInput(kScorePath, data, size), "the input could be written");
-    int counts[4], expected[4];
+    int counts[LEVEL_COUNT], expected[LEVEL_COUNT];
     std::memcpy(counts, kBefore, sizeof counts);
     std::memcpy(expected, kBefore, sizeof expected);
     ExpectedCounts(data, size, expected);
@@ -59,11 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HighScoreFile file(counts);
     int loaded = file.Load();
     fz::Check(loaded == 0, "Load of an existing file gives 0", loaded, 0);
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < LEVEL_COUNT; i++)
         fz::Check(counts[i] == expected[i], "count read from the file", counts[i], expected[i]);
 
     // Every count, whatever its value, formats as two characters and a terminator within three bytes.
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < LEVEL_COUNT; i++) {
         char* text = new char[3];
         FormatCount(text, counts[i]);
         fz::Check(text[2] == '\0' && text[0] != '\0' && text[1] != '\0', "FormatCount gives two characters",
@@ -75,13 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // what is saved is read back unchanged.
     int saved = file.Save();
     fz::Check(saved == 0, "Save into a writable folder gives 0", saved, 0);
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < LEVEL_COUNT; i++)
         fz::Check(counts[i] == expected[i], "count after merging with the file it came from", counts[i],
                   expected[i]);
-    int again[4] = {-7, -7, -7, -7};
+    int again[LEVEL_COUNT];
+    std::fill(again, again + LEVEL_COUNT, -7);
     HighScoreFile reread(again);
     fz::Check(reread.Load() == 0, "the saved file loads");
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < LEVEL_COUNT; i++)
         fz::Check(again[i] == counts[i], "count after a save and a load", again[i], counts[i]);
     return 0;
 }

@@ -49,12 +49,12 @@ bool AddImage(const std::string& target, const std::string& name, bool withBmp) 
 bool AddScoreFiles() {
     std::string dir = fz::EnterTempGameDir();
     std::string target = corpus + "/highscore/";
-    int counts[4] = {0, 0, 0, 0};
+    int counts[LEVEL_COUNT] = {};
     HighScoreFile file(counts);
     bool ok = file.Create() == 0 && CopyFile("files/highscore.bsc", target + "created");
-    const int saves[][4] = {{12, 0, 0, 0}, {3, 7, 99, 150}};
+    const int saves[][LEVEL_COUNT] = {{12, 0, 0, 0}, {3, 7, 99, 150}};
     for (int i = 0; i < 2; i++) {
-        for (int k = 0; k < 4; k++) counts[k] = saves[i][k];
+        for (int k = 0; k < LEVEL_COUNT; k++) counts[k] = saves[i][k];
         ok = ok && file.Save() == 0 &&
              CopyFile("files/highscore.bsc", target + "saved" + std::to_string(i + 1));
     }

@@ -1,4 +1,4 @@
-// The four compiled-in level layouts and the building of a level's bodies from them.
+// The compiled-in level layouts and the building of a level's bodies from them.
 #ifndef CORVANE_LEVELS_H
 #define CORVANE_LEVELS_H
 
@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "body.h"
-
-enum { LEVEL_COUNT = 4 };
+#include "level_progress.h"
 
 // Sizes of the bodies a level is made of.
 enum {
@@ -37,7 +36,7 @@ struct LevelLayout {
     int targetY;
 };
 
-// The layout of level 1 to 4; any other number gives level 1.
+// The layout of level 1 to LEVEL_COUNT; any other number gives level 1.
 const LevelLayout& GetLevelLayout(int level);
 
 // The loaded spriteset id of an obstacle image (0 when it failed to load).

@@ -10,4 +10,4 @@ unsigned imgStone;
 unsigned imgTitle;
 unsigned imgMenuCursor;
 unsigned imgCredits;
-unsigned imgLevelSelect[4];
+unsigned imgLevelSelect[LEVEL_COUNT];

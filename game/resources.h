@@ -2,6 +2,8 @@
 #ifndef CORVANE_RESOURCES_H
 #define CORVANE_RESOURCES_H
 
+#include "level_progress.h"
+
 extern unsigned imgBackground;
 extern unsigned imgArcher;
 extern unsigned imgBlock;
@@ -11,6 +13,6 @@ extern unsigned imgStone;
 extern unsigned imgTitle;
 extern unsigned imgMenuCursor;
 extern unsigned imgCredits;
-extern unsigned imgLevelSelect[4];
+extern unsigned imgLevelSelect[LEVEL_COUNT];
 
 #endif

@@ -10,8 +10,8 @@
 
 #include "c2d2.h"
 
-int bestCounts[4];
-char bestCountText[4][3];
+int bestCounts[LEVEL_COUNT];
+char bestCountText[LEVEL_COUNT][3];
 unsigned fontMain;
 HighScoreFile* highScoreFile;
 
@@ -48,12 +48,12 @@ CountRead ReadCount(const char*& at, const char* end, int* value) {
     return CountRead::kValue;
 }
 
-// Reads up to four counts from a score file's text into counts. Reading stops at the first text that is
+// Reads up to LEVEL_COUNT counts from a score file's text into counts. Reading stops at the first text that is
 // not a number, leaving that count and the later ones as they were; a number too large for an int leaves
 // only its own count as it was.
 void ParseCounts(const char* text, int length, int* counts) {
     const char* at = text;
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < LEVEL_COUNT; i++) {
         int value;
         CountRead read = ReadCount(at, text + length, &value);
         if (read == CountRead::kNone) break;
@@ -82,12 +82,12 @@ int MergeAndWrite(int* counts) {
         C2D2_CloseSaveFile(file);
         return 1;
     }
-    int stored[4] = {0, 0, 0, 0};
+    int stored[LEVEL_COUNT] = {};
     ParseCounts(text.get(), length, stored);
-    for (int i = 0; i < 4; i++) counts[i] = BetterCount(counts[i], stored[i]);
-    char out[4 * 13];
+    for (int i = 0; i < LEVEL_COUNT; i++) counts[i] = BetterCount(counts[i], stored[i]);
+    char out[LEVEL_COUNT * 13];
     int used = 0;
-    for (int i = 0; i < 4; i++) used += std::snprintf(out + used, sizeof out - used, "%d\n", counts[i]);
+    for (int i = 0; i < LEVEL_COUNT; i++) used += std::snprintf(out + used, sizeof out - used, "%d\n", counts[i]);
     bool written = C2D2_WriteSaveFile(file, out, used);
     C2D2_CloseSaveFile(file);
     return written ? 0 : 1;
@@ -98,9 +98,9 @@ int MergeAndWrite(int* counts) {
 HighScoreFile::HighScoreFile(int* counts) : counts(counts) {}
 
 int HighScoreFile::Create() {
-    // Four zeros merged with whatever the file holds: a new file of zeros, and no count already saved
+    // A zero per level merged with whatever the file holds: a new file of zeros, and no count already saved
     // (by another game meanwhile) lost.
-    int zeros[4] = {0, 0, 0, 0};
+    int zeros[LEVEL_COUNT] = {};
     return MergeAndWrite(zeros);
 }
 

@@ -3,10 +3,12 @@
 #ifndef CORVANE_SCORES_H
 #define CORVANE_SCORES_H
 
+#include "level_progress.h"
+
 // Lowest shot count that passed each level, level 1 first; 0 while a level has not been passed.
-extern int bestCounts[4];
+extern int bestCounts[LEVEL_COUNT];
 // FormatCount of each element of bestCounts.
-extern char bestCountText[4][3];
+extern char bestCountText[LEVEL_COUNT][3];
 // The game's only font, "./files/fonte3.png" with glyph size 32; 0 when it failed to load.
 extern unsigned fontMain;
 

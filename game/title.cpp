@@ -22,10 +22,12 @@ static void LoadImages() {
     imgTitle = C2D2_CarregaSPriteset("./files/splash.jpg", 800, 640);
     imgMenuCursor = C2D2_CarregaSPriteset("./files/splashMenu.png", 0, 0);
     imgCredits = C2D2_CarregaSPriteset("./files/creditos.png", 800, 640);
-    imgLevelSelect[0] = C2D2_CarregaSPriteset("./files/fases1.jpg", 0, 0);
-    imgLevelSelect[1] = C2D2_CarregaSPriteset("./files/fases2.jpg", 0, 0);
-    imgLevelSelect[2] = C2D2_CarregaSPriteset("./files/fases3.jpg", 0, 0);
-    imgLevelSelect[3] = C2D2_CarregaSPriteset("./files/fases4.jpg", 0, 0);
+    // The level selection picture with levels 1 to n open is fases<n>.jpg.
+    for (int i = 0; i < LEVEL_COUNT; i++) {
+        char fileName[32];
+        std::snprintf(fileName, sizeof fileName, "./files/fases%d.jpg", i + 1);
+        imgLevelSelect[i] = C2D2_CarregaSPriteset(fileName, 0, 0);
+    }
 }
 
 // Frees every image in load order.
@@ -77,7 +79,7 @@ int RunGameScreens() {
     // leaking it.
     if (highScoreFile == nullptr) highScoreFile = new HighScoreFile(bestCounts);
     highScoreFile->Load();
-    for (int i = 0; i < 4; i++) FormatCount(bestCountText[i], bestCounts[i]);
+    for (int i = 0; i < LEVEL_COUNT; i++) FormatCount(bestCountText[i], bestCounts[i]);
 
     C2D2_Button* keys = C2D2_GetKeys();
     menuChoice = 0;

@@ -242,7 +242,7 @@ TEST(TwoGames, ABestSavedByAnotherGameMeanwhileIsKeptAndShown) {
 struct ScoreFileCase {
     const char* name;
     std::string contents;
-    int loaded[4];      // the counts the game starts with
+    int loaded[LEVEL_COUNT];      // the counts the game starts with
     std::string after;  // the file after level 1 is passed in one shot
 };
 
@@ -273,26 +273,26 @@ TEST_P(ScoreFileContents, StartsWithWhatCanBeReadAndKeepsTheOtherCounts) {
     tst::GameDir dir;
     ASSERT_TRUE(tst::WriteFile(SCORE_PATH, c.contents));
     bestCounts[0] = bestCounts[1] = bestCounts[2] = bestCounts[3] = 0;
-    int atStart[4] = {-99, -99, -99, -99};
-    std::string textAtStart[4];
+    int atStart[LEVEL_COUNT] = {-99, -99, -99, -99};
+    std::string textAtStart[LEVEL_COUNT];
     GameRun run = RunGameWith([&](tst::KeyScript& keys) {
         tst::AtFrame(1, [&] {
-            for (int i = 0; i < 4; i++) atStart[i] = bestCounts[i], textAtStart[i] = bestCountText[i];
+            for (int i = 0; i < LEVEL_COUNT; i++) atStart[i] = bestCounts[i], textAtStart[i] = bestCountText[i];
         });
         PassLevelOne(keys);
     });
     EXPECT_EQ(0, run.result);
     EXPECT_EQ(run.lastPress, run.frames) << "a screen did not run as the keys asked";
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < LEVEL_COUNT; i++) {
         EXPECT_EQ(c.loaded[i], atStart[i]) << "level " << i + 1;
         EXPECT_EQ(2u, textAtStart[i].size()) << "level " << i + 1 << " text '" << textAtStart[i] << "'";
     }
     EXPECT_EQ(c.after, tst::ReadFile(SCORE_PATH));
     // What the game wrote is what it holds in memory: loading it again gives the same counts.
-    int reread[4] = {-7, -7, -7, -7};
+    int reread[LEVEL_COUNT] = {-7, -7, -7, -7};
     HighScoreFile file(reread);
     EXPECT_EQ(0, file.Load());
-    for (int i = 0; i < 4; i++) EXPECT_EQ(bestCounts[i], reread[i]) << "level " << i + 1;
+    for (int i = 0; i < LEVEL_COUNT; i++) EXPECT_EQ(bestCounts[i], reread[i]) << "level " << i + 1;
 }
 
 void PrintTo(const ScoreFileCase& c, std::ostream* out) {

@@ -57,7 +57,7 @@ TEST(GamePlay, LevelOnePassedShowsTheCountAndOpensLevelTwo) {
     EXPECT_EQ(2u, Count(run.log, "\nangulo_alfa = 0.30"))
         << "the first aiming step of level 1 and of level 2";
     // Back on the level selection screen at once: the second picture with the new count " 1".
-    const int counts[4] = {1, 0, 0, 0};
+    const int counts[LEVEL_COUNT] = {1, 0, 0, 0};
     EXPECT_TRUE(tst::FramesMatch(shown, scr::SelectScreen(Assets(), counts), Upright(), "select-after-pass"))
         << "frame " << select;
 }

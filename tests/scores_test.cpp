@@ -44,13 +44,13 @@ std::string GaugeText(float value) {
 
 std::string Counts(const int* counts) {
     std::string text;
-    for (int i = 0; i < 4; i++) text += std::to_string(counts[i]) + " ";
+    for (int i = 0; i < LEVEL_COUNT; i++) text += std::to_string(counts[i]) + " ";
     return text;
 }
 
 // The four counts that a fresh object reads from the file, starting from -7 in every count.
 std::string LoadedCounts() {
-    int counts[4] = {-7, -7, -7, -7};
+    int counts[LEVEL_COUNT] = {-7, -7, -7, -7};
     HighScoreFile file(counts);
     file.Load();
     return Counts(counts);
@@ -120,7 +120,7 @@ TEST(FormatGauge, SixCharactersTruncatedFromTheFloatValue) {
 }
 
 TEST_F(ScoreFileTest, FirstStartCreatesFourZerosAndKeepsTheCountsInMemory) {
-    int counts[4] = {3, 1, 4, 1};
+    int counts[LEVEL_COUNT] = {3, 1, 4, 1};
     HighScoreFile file(counts);
     EXPECT_EQ(file.Load(), 0);
     EXPECT_EQ(tst::ReadFile(kScoreFile), "0\n0\n0\n0\n");
@@ -129,7 +129,7 @@ TEST_F(ScoreFileTest, FirstStartCreatesFourZerosAndKeepsTheCountsInMemory) {
 
 TEST_F(ScoreFileTest, NoFolderForTheFileMeansNothingIsCreatedOrChanged) {
     fs::remove("files");
-    int counts[4] = {3, 1, 4, 1};
+    int counts[LEVEL_COUNT] = {3, 1, 4, 1};
     HighScoreFile file(counts);
     EXPECT_EQ(file.Create(), 1);
     EXPECT_EQ(file.Load(), 1);
@@ -167,11 +167,11 @@ TEST_F(ScoreFileTest, LoadReadsUpToFourNumbersAndStopsAtTheFirstUnreadableOne) {
 
 TEST_F(ScoreFileTest, LoadedCountsAreShownAsTheirText) {
     tst::WriteFile(kScoreFile, "12\n7\n150\n0\n");
-    int counts[4] = {};
+    int counts[LEVEL_COUNT] = {};
     HighScoreFile file(counts);
     ASSERT_EQ(file.Load(), 0);
-    char text[4][3];
-    for (int i = 0; i < 4; i++) FormatCount(text[i], counts[i]);
+    char text[LEVEL_COUNT][3];
+    for (int i = 0; i < LEVEL_COUNT; i++) FormatCount(text[i], counts[i]);
     EXPECT_STREQ(text[0], "12");
     EXPECT_STREQ(text[1], " 7");
     EXPECT_STREQ(text[2], "99");
@@ -180,7 +180,7 @@ TEST_F(ScoreFileTest, LoadedCountsAreShownAsTheirText) {
 
 TEST_F(ScoreFileTest, SavingANewBestReplacesTheWholeFile) {
     tst::WriteFile(kScoreFile, "15\n3\n4\n5\n");
-    int counts[4] = {};
+    int counts[LEVEL_COUNT] = {};
     HighScoreFile file(counts);
     ASSERT_EQ(file.Load(), 0);
     counts[0] = 9;
@@ -191,7 +191,7 @@ TEST_F(ScoreFileTest, SavingANewBestReplacesTheWholeFile) {
 }
 
 TEST_F(ScoreFileTest, SavingWithoutAFileCreatesItWithTheCounts) {
-    int counts[4] = {8, 0, 0, 0};
+    int counts[LEVEL_COUNT] = {8, 0, 0, 0};
     HighScoreFile file(counts);
     EXPECT_EQ(file.Save(), 0);
     EXPECT_EQ(tst::ReadFile(kScoreFile), "8\n0\n0\n0\n");
@@ -212,7 +212,7 @@ TEST_F(ScoreFileTest, NothingInTheFolderBlocksASaveOrIsWrittenThrough) {
         tst::WriteFile(kScoreFile, "15\n3\n0\n0\n");
         blockers[i]();
         const auto before = FolderEntries("files");
-        int counts[4] = {9, 0, 6, 0};
+        int counts[LEVEL_COUNT] = {9, 0, 6, 0};
         HighScoreFile file(counts);
         EXPECT_EQ(file.Save(), 0);
         EXPECT_EQ(tst::ReadFile(kScoreFile), "9\n3\n6\n0\n");
@@ -223,7 +223,7 @@ TEST_F(ScoreFileTest, NothingInTheFolderBlocksASaveOrIsWrittenThrough) {
 }
 
 TEST_F(ScoreFileTest, ASaveOverAFolderReturnsOneAndChangesNothing) {
-    int counts[4] = {1, 2, 3, 4};
+    int counts[LEVEL_COUNT] = {1, 2, 3, 4};
     HighScoreFile file(counts);
     fs::create_directory(kScoreFile);
     tst::WriteFile(std::string(kScoreFile) + "/note", "mine");
@@ -246,7 +246,7 @@ TEST_F(ScoreFileTest, ASaveCutShortAtAnyByteLeavesTheOldOrTheNewCounts) {
             signal(SIGXFSZ, SIG_IGN);
             struct rlimit cap = {limit, limit};
             setrlimit(RLIMIT_FSIZE, &cap);
-            int counts[4] = {100, 200, 300, 400};
+            int counts[LEVEL_COUNT] = {100, 200, 300, 400};
             HighScoreFile file(counts);
             _exit(file.Save());
         }
@@ -271,7 +271,7 @@ TEST_F(ScoreFileTest, ASaveKilledMidwayLeavesTheCountsOfOneWholeSave) {
         if (child == 0) {
             // Every save writes four equal counts, each lower than the last, so every save changes the file.
             for (int n = 100000000;; n--) {
-                int counts[4] = {n, n, n, n};
+                int counts[LEVEL_COUNT] = {n, n, n, n};
                 HighScoreFile file(counts);
                 file.Save();
                 if (n == 100000000) {
@@ -295,7 +295,7 @@ TEST_F(ScoreFileTest, ASaveKilledMidwayLeavesTheCountsOfOneWholeSave) {
             << "round " << round << ": \"" << text << "\"";
     }
     // A new file left by the kill does not get in the way of the next save.
-    int counts[4] = {5, 5, 5, 5};
+    int counts[LEVEL_COUNT] = {5, 5, 5, 5};
     HighScoreFile file(counts);
     EXPECT_EQ(file.Save(), 0);
     EXPECT_EQ(LoadedCounts(), "5 5 5 5 ");
@@ -352,7 +352,7 @@ TEST_F(ScoreFileTest, TwoGamesThatLoadedBeforeEitherSavedKeepEachOthersBests) {
     ASSERT_GE(first, 0);
     if (first == 0) {
         // The first game loads, waits until the second has saved, then saves its own stale counts.
-        int counts[4] = {};
+        int counts[LEVEL_COUNT] = {};
         HighScoreFile file(counts);
         file.Load();
         char byte = 'x';
@@ -368,7 +368,7 @@ TEST_F(ScoreFileTest, TwoGamesThatLoadedBeforeEitherSavedKeepEachOthersBests) {
     char byte;
     ASSERT_EQ(read(loaded[0], &byte, 1), 1);
     std::string second = InChild([] {
-        int counts[4] = {};
+        int counts[LEVEL_COUNT] = {};
         HighScoreFile file(counts);
         file.Load();
         counts[0] = 3;
@@ -400,7 +400,7 @@ TEST_F(ScoreFileTest, ASaveWaitsForTheLockOfAnotherGameAndMergesWithWhatItWrote)
     if (child == 0) {
         char byte;
         if (read(go[0], &byte, 1) != 1) _exit(1);
-        int counts[4] = {0, 7, 0, 0};
+        int counts[LEVEL_COUNT] = {0, 7, 0, 0};
         HighScoreFile file(counts);
         int result = file.Save();
         std::string report = std::to_string(result) + ": " + Counts(counts);
@@ -444,7 +444,7 @@ TEST_F(ScoreFileTest, AScoreFileThatIsNotARegularFileIsUnreadableAndNeverWritten
         SCOPED_TRACE(c.name);
         c.make();
         std::string report = InChild([] {
-            int counts[4] = {3, 1, 4, 1};
+            int counts[LEVEL_COUNT] = {3, 1, 4, 1};
             HighScoreFile file(counts);
             int load = file.Load(), save = file.Save(), create = file.Create();
             return std::to_string(load) + std::to_string(save) + std::to_string(create) + " " +
@@ -471,7 +471,7 @@ TEST_F(ScoreFileTest, AWritableFileInAFolderThatTakesNoNewFileIsRewrittenInPlace
         tst::PermissionBitsBind bind;
         int probe = open("files/probe", O_WRONLY | O_CREAT, 0644);
         if (probe >= 0) return std::string("the read-only folder took a file: the fault is not in place");
-        int counts[4] = {9, 0, 0, 0};
+        int counts[LEVEL_COUNT] = {9, 0, 0, 0};
         HighScoreFile file(counts);
         return std::to_string(file.Save());
     });
@@ -509,7 +509,7 @@ TEST_F(ScoreFileTest, ASaveGoesThroughLinksToTheirTargetAndKeepsThem) {
         SCOPED_TRACE(c.name);
         tst::WriteFile(target, "15\n3\n0\n0\n");
         c.make();
-        int counts[4] = {9, 0, 6, 0};
+        int counts[LEVEL_COUNT] = {9, 0, 6, 0};
         HighScoreFile file(counts);
         EXPECT_EQ(file.Save(), 0);
         EXPECT_EQ(tst::ReadFile(target), "9\n3\n6\n0\n");
@@ -524,7 +524,7 @@ TEST_F(ScoreFileTest, ASaveGoesThroughLinksToTheirTargetAndKeepsThem) {
     }
     // A link to a file not made yet: the save makes the target.
     fs::create_symlink("../elsewhere/scores", kScoreFile);
-    int counts[4] = {4, 0, 0, 0};
+    int counts[LEVEL_COUNT] = {4, 0, 0, 0};
     HighScoreFile file(counts);
     EXPECT_EQ(file.Save(), 0);
     EXPECT_EQ(tst::ReadFile(target), "4\n0\n0\n0\n");
@@ -536,7 +536,7 @@ TEST_F(ScoreFileTest, ASavedFileKeepsItsMode) {
     for (mode_t mode : {0600, 0640, 0604, 0666}) {
         tst::WriteFile(kScoreFile, "0\n0\n0\n0\n");
         ASSERT_EQ(chmod(kScoreFile, mode), 0);
-        int counts[4] = {2, 0, 0, 0};
+        int counts[LEVEL_COUNT] = {2, 0, 0, 0};
         HighScoreFile file(counts);
         EXPECT_EQ(file.Save(), 0);
         struct stat info;
@@ -596,7 +596,7 @@ TEST(ScoreStartUp, ReadsOrCreatesTheFileAndFormatsTheCounts) {
         for (int& count : bestCounts) count = 0;
         RunGameToQuit([] {});
         EXPECT_EQ(tst::ReadFile(kScoreFile), c.fileAfter);
-        for (int i = 0; i < 4; i++) EXPECT_STREQ(bestCountText[i], c.texts[i]) << "level " << i + 1;
+        for (int i = 0; i < LEVEL_COUNT; i++) EXPECT_STREQ(bestCountText[i], c.texts[i]) << "level " << i + 1;
     }
 }
 

@@ -140,7 +140,7 @@ TEST_P(Screens, LevelSelectionForATableOfCountFilesAndTheLevelsItsKeysStart) {
         tst::GameRun run = tst::RunGameWith(
             [](tst::KeyScript& keys) {
                 keys.Tap(SDLK_RETURN);
-                for (int level = 1; level <= 4; level++) {
+                for (int level = 1; level <= LEVEL_COUNT; level++) {
                     keys.Tap(SDLKey(SDLK_0 + level));
                     keys.Tap(SDLK_ESCAPE);
                     keys.Tap(SDLK_RETURN);
@@ -153,7 +153,7 @@ TEST_P(Screens, LevelSelectionForATableOfCountFilesAndTheLevelsItsKeysStart) {
         EXPECT_EQ(run.lastPress, run.frames) << "a key did not reach the screen it was meant for";
         const scr::Image shown = scr::SelectScreen(Assets(), p.counts);
         EXPECT_TRUE(tst::FramesMatch(grab[2], shown, Rules(renderer), Name(name, renderer)));
-        for (int level = 1; level <= 4; level++) {
+        for (int level = 1; level <= LEVEL_COUNT; level++) {
             SCOPED_TRACE("key " + std::to_string(level));
             const std::string what = name + "-key" + std::to_string(level);
             const scr::Image& answer = grab[6 * level - 2];

@@ -76,7 +76,7 @@ struct Soak {
     // Figures.
     int framesOn[SCREEN_COUNT] = {};
     int entered[SCREEN_COUNT] = {};
-    int levelRuns[5] = {};
+    int levelRuns[LEVEL_COUNT + 1] = {};
     int levelsPassed = 0;
     int credits = 0;
     std::vector<size_t> heapAfterLevel, residentAfterLevel;
@@ -234,18 +234,20 @@ TEST(Soak, RandomKeysThroughEveryScreenKeepMemoryFlat) {
     soak = nullptr;
 
     int frames = tst::FrameNumber();
+    std::string runs;
+    for (int level = 1; level <= LEVEL_COUNT; level++)
+        runs += (level > 1 ? "/" : "") + std::to_string(state.levelRuns[level]);
     fprintf(stderr,
             "soak: seed %u, %d frames (title %d, level selection %d, levels %d), %d credits, "
-            "%d level selections, level runs %d/%d/%d/%d, %d passed\n",
+            "%d level selections, level runs %s, %d passed\n",
             seed, frames, state.framesOn[TITLE], state.framesOn[SELECT], state.framesOn[LEVEL], state.credits,
-            state.entered[SELECT], state.levelRuns[1], state.levelRuns[2], state.levelRuns[3],
-            state.levelRuns[4], state.levelsPassed);
+            state.entered[SELECT], runs.c_str(), state.levelsPassed);
     EXPECT_EQ(0, result);
     EXPECT_GT(frames, state.target);
     EXPECT_GT(state.framesOn[TITLE], 0);
     EXPECT_GT(state.credits, 0) << "the credits were never shown";
     EXPECT_GT(state.framesOn[SELECT], 0);
-    for (int level = 1; level <= 4; level++)
+    for (int level = 1; level <= LEVEL_COUNT; level++)
         EXPECT_GT(state.levelRuns[level], 0) << "level " << level << " never ran";
     EXPECT_GT(state.levelsPassed, 0);
     for (const char* report : {"Tentou colidir com um sprite invalido", "Erro ao tentar desenhar", "Falhou"})

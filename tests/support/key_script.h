@@ -49,7 +49,7 @@ struct KeyScript {
     // turn with the solver's holds (each must be open), back to the title and the quit entry.
     void PassEveryLevelAndQuit() {
         Tap(SDLK_RETURN);
-        for (int level = 1; level <= 4; level++) {
+        for (int level = 1; level <= LEVEL_COUNT; level++) {
             Tap(SDLKey(SDLK_0 + level));
             PassLevel(level);
         }

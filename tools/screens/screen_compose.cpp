@@ -129,7 +129,7 @@ Assets LoadAssets(const std::string& filesDir) {
     a.title = LoadSheet(d + "splash.jpg", 800, 640);
     a.cursor = LoadSheet(d + "splashMenu.png", 0, 0);
     a.credits = LoadSheet(d + "creditos.png", 800, 640);
-    for (int i = 0; i < 4; i++) a.select[i] = LoadSheet(d + "fases" + std::to_string(i + 1) + ".jpg", 0, 0);
+    for (int i = 0; i < LEVEL_COUNT; i++) a.select[i] = LoadSheet(d + "fases" + std::to_string(i + 1) + ".jpg", 0, 0);
     return a;
 }
 
@@ -225,25 +225,19 @@ std::string CountText(int n) {
     return std::string(" ") + char('0' + n);
 }
 
-Image SelectScreen(const Assets& assets, const int counts[4]) {
+Image SelectScreen(const Assets& assets, const int counts[LEVEL_COUNT]) {
     Image frame = MakeImage(SCREEN_WIDTH, SCREEN_HEIGHT, 0x000000FF);
-    const Font& f = assets.font;
-    if (counts[2] != 0) {
-        DrawFrame(frame, assets.select[3], 0, 0, 0);
-        DrawText(frame, f, 98, 177, CountText(counts[0]), Align::Center);
-        DrawText(frame, f, 288, 177, CountText(counts[1]), Align::Center);
-        DrawText(frame, f, 490, 177, CountText(counts[2]), Align::Center);
-        if (counts[3] != 0) DrawText(frame, f, 660, 177, CountText(counts[3]), Align::Center);
-    } else if (counts[1] != 0) {
-        DrawFrame(frame, assets.select[2], 0, 0, 0);
-        DrawText(frame, f, 98, 177, CountText(counts[0]), Align::Center);
-        DrawText(frame, f, 288, 177, CountText(counts[1]), Align::Center);
-    } else if (counts[0] != 0) {
-        DrawFrame(frame, assets.select[1], 0, 0, 0);
-        DrawText(frame, f, 98, 185, CountText(counts[0]), Align::Center);
-    } else {
-        DrawFrame(frame, assets.select[0], 0, 0, 0);
-    }
+    // Picture n opens levels 1 to n + 1: the highest passed level short of the last one chooses it.
+    int picture = 0;
+    for (int level = 1; level < LEVEL_COUNT; level++)
+        if (counts[level - 1] != 0) picture = level;
+    DrawFrame(frame, assets.select[picture], 0, 0, 0);
+    // The levels before the last open one show their counts, and the last level once it is passed; a
+    // lone count sits lower.
+    const int top = picture == 1 ? LEVEL_COUNT_LONE_TOP : LEVEL_COUNT_TOP;
+    for (int i = 0; i < LEVEL_COUNT; i++)
+        if (i < picture || (picture == LEVEL_COUNT - 1 && counts[i] != 0))
+            DrawText(frame, assets.font, LEVEL_COUNT_CENTRES[i], top, CountText(counts[i]), Align::Center);
     return frame;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "level_progress.h"
 #include "screen_image.h"
 
 namespace scr {
@@ -28,7 +29,7 @@ struct Font {
 
 // Every picture the game shows, loaded from one files/ folder.
 struct Assets {
-    Sheet background, archer, block, platforms, target, stone, title, cursor, credits, select[4];
+    Sheet background, archer, block, platforms, target, stone, title, cursor, credits, select[LEVEL_COUNT];
     Font font;
 };
 
@@ -54,8 +55,8 @@ void DrawText(Image& canvas, const Font& font, int x, int y, const std::string& 
 Image TitleScreen(const Assets& assets, int choice, const Image& under);
 // The credits picture drawn over the frame before it.
 Image CreditsScreen(const Assets& assets, const Image& under);
-// The level selection screen for four best counts (0 = not passed).
-Image SelectScreen(const Assets& assets, const int counts[4]);
+// The level selection screen for the levels' best counts (0 = not passed).
+Image SelectScreen(const Assets& assets, const int counts[LEVEL_COUNT]);
 
 // One obstacle tile of a level: 'P' platform, 'B' block or 'S' stone, its frame and top-left corner.
 struct Tile {

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "level_progress.h"
 #include "solve.h"
 
 static const char USAGE[] = "usage: corvane-solver [LEVEL]   (LEVEL 1 to 4; all four when left out)\n";
+// The usage names the levels, and a level is one digit.
+static_assert(LEVEL_COUNT == 4, "the usage text names the level count");
 
 // Prints on stderr how far the search of a level has come, at every tenth of its angle holds.
 static void ReportProgress(int level, int anglesTried, int angles) {
@@ -16,13 +19,13 @@ static void ReportProgress(int level, int anglesTried, int angles) {
 }
 
 int main(int argc, char** argv) {
-    // One optional argument, a level number from 1 to 4, before anything is loaded.
-    int first = 1, last = 4;
+    // One optional argument, a level number from 1 to LEVEL_COUNT, before anything is loaded.
+    int first = 1, last = LEVEL_COUNT;
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {
         fputs(USAGE, stdout);
         return 0;
     }
-    if (argc == 2 && strlen(argv[1]) == 1 && argv[1][0] >= '1' && argv[1][0] <= '4') {
+    if (argc == 2 && strlen(argv[1]) == 1 && argv[1][0] >= '1' && argv[1][0] <= '0' + LEVEL_COUNT) {
         first = last = argv[1][0] - '0';
     } else if (argc > 2) {
         fprintf(stderr, "corvane-solver: one level at most\n%s", USAGE);

@@ -1,5 +1,5 @@
 // The full-screen pictures: the level background with its key legend, the title with its menu, the
-// credits and the four level selection screens.
+// credits and a level selection screen per number of open levels.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image.h"
+#include "level_progress.h"
 #include "makers.h"
 #include "text.h"
 
@@ -304,26 +305,26 @@ bool MakeCredits(const std::string& out) {
     return ok;
 }
 
-// Where the game centres each passed level's best count: two characters measured by their advances.
-const double countCentre[4] = {98, 288, 490, 660};
-// A one-digit count is a blank and a digit, so its digit shows about 7 pixels right of that x; the two
+// The game centres each passed level's best count (two characters measured by their advances) on
+// LEVEL_COUNT_CENTRES. A one-digit count is a blank and a digit, so its digit shows about 7 pixels right of that x; the two
 // digits of a larger count show about 1 pixel left of it. Each card is centred between the two, so
 // either count sits within 5 pixels of the middle of its box.
 const double countInkShift = 3;
 const double cardWidth = 150;
 // The hint under the cards, by the number of open levels.
-const char* const openHint[4] = {"Tecle 1 para jogar", "Tecle 1 ou 2 para jogar",
+const char* const openHint[] = {"Tecle 1 para jogar", "Tecle 1 ou 2 para jogar",
                                  "Tecle 1, 2 ou 3 para jogar", "Tecle de 1 a 4 para jogar"};
+static_assert(sizeof openHint / sizeof openHint[0] == LEVEL_COUNT, "one hint per number of open levels");
 
-// Level selection picture with `open` levels open (1 to 4); the levels before the last open one have
-// been passed and get their best count drawn by the game at y 177 (at y 185 when only level 1 is passed).
+// Level selection picture with `open` levels open (1 to LEVEL_COUNT); the levels before the last open one
+// have been passed and get their best count drawn by the game at LevelCountTop.
 bool MakeLevelSelect(const std::string& out, int open) {
     cairo_surface_t* canvas = NewCanvas(screenWidth, screenHeight);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.30);
     DrawText(cr, "Escolha a fase", 400, 60, Align::Center, Style(Face::SerifBold, 46, paleGold, gold, 5, 3));
-    for (int level = 1; level <= 4; ++level) {
-        const double cx = countCentre[level - 1] + countInkShift;
+    for (int level = 1; level <= LEVEL_COUNT; ++level) {
+        const double cx = LEVEL_COUNT_CENTRES[level - 1] + countInkShift;
         const double left = cx - cardWidth / 2;
         const bool isOpen = level <= open;
         Panel(cr, left, 84, cardWidth, 222, isOpen ? 0.80 : 0.55);
@@ -332,7 +333,7 @@ bool MakeLevelSelect(const std::string& out, int open) {
         DrawText(cr, "Fase " + std::to_string(level), cx, 120, Align::Center,
                  Style(Face::SansBold, 26, titleTop, titleBottom, 3, 0));
         // The count box: the game writes two 32-pixel characters with their top at countTop.
-        const double countTop = (open == 2 && level == 1) ? 185 : 177;
+        const double countTop = LevelCountTop(open - 1, level);
         if (isOpen) {
             DrawText(cr, "melhor", cx, countTop - 8, Align::Center,
                      Style(Face::SansBold, 15, cream, cream, 2.5, 0));
@@ -342,7 +343,7 @@ bool MakeLevelSelect(const std::string& out, int open) {
             cairo_set_source_rgb(cr, 0.55, 0.45, 0.25);
             cairo_set_line_width(cr, 1.5);
             cairo_stroke(cr);
-            if (level == open && open < 4) {
+            if (level == open && open < LEVEL_COUNT) {
                 DrawText(cr, "nova!", cx, countTop + 26, Align::Center,
                          Style(Face::SansBold, 18, {0.75, 0.95, 0.6}, {0.5, 0.8, 0.4}, 2.5, 0));
             }
@@ -371,6 +372,6 @@ bool MakePictures(const std::string& out) {
     bool ok = MakeLevelBackground(out);
     ok = MakeTitle(out) && ok;
     ok = MakeCredits(out) && ok;
-    for (int open = 1; open <= 4; ++open) ok = MakeLevelSelect(out, open) && ok;
+    for (int open = 1; open <= LEVEL_COUNT; ++open) ok = MakeLevelSelect(out, open) && ok;
     return ok;
 }
