@@ -59,8 +59,9 @@ function(corvane_web_page target)
         # Returning from main ends the run, so the page learns that the game has ended.
         -sEXIT_RUNTIME=1
         -lidbfs.js
-        --js-library ${PROJECT_SOURCE_DIR}/c2d2/platform/web/web_sdl.js
-        --js-library ${PROJECT_SOURCE_DIR}/ca2/web/web_mixer.js
+        # Each layer's browser glue; SHELL: keeps the repeated option from being merged into one.
+        "SHELL:--js-library ${PROJECT_SOURCE_DIR}/c2d2/platform/web/web_sdl.js"
+        "SHELL:--js-library ${PROJECT_SOURCE_DIR}/ca2/web/web_mixer.js"
         --pre-js ${CORVANE_WEB}/corvane_pre.js
         # The images are decoded by the browser while the data loads; the score file is the player's.
         --preload-file ${PROJECT_SOURCE_DIR}/files@/files --use-preload-plugins

@@ -9,6 +9,7 @@
 
 #include "c2d2.h"
 #include "opengl/gl_backend.h"
+#include "reuse/reuse_state.h"
 #include "software/sw_backend.h"
 
 // Per-frame collision mask: one bit per pixel, rows on fresh 32-bit words, leftmost pixel in the top bit.
@@ -49,19 +50,6 @@ struct C2D2_Font {
     int32_t glyphLeft[256];
     int32_t glyphAdvance[256];
 };
-
-// One clear or draw of a frame, as the layer's entry points take it, enough to compare it with another.
-// Equal records of loaded slots draw equal pixels: the generation tells reloaded images apart, and clears
-// tell clear colours apart by how many colour changes came before them.
-struct C2D2_DrawRecord {
-    uint8_t kind;  // C2D2_DRAW_CLEAR, C2D2_DRAW_SPRITE or C2D2_DRAW_EFFECT
-    uint32_t id, generation, frame;
-    int32_t xs[4], ys[4];  // a sprite's position is xs[0], ys[0]
-    uint8_t r, g, b, a;    // an effect's tint
-    uint32_t colourChanges;
-};
-
-enum { C2D2_DRAW_CLEAR = 1, C2D2_DRAW_SPRITE = 2, C2D2_DRAW_EFFECT = 3 };
 
 // The ten display operations and the two of frame reuse; each backend fills it as one constant.
 struct C2D2_DisplayTable {
@@ -113,6 +101,7 @@ struct C2D2_State {
     int32_t maxTextureSize;
     C2D2_GLState gl;
     C2D2_SWState sw;
+    C2D2_ReuseState reuse;
     C2D2_Button keys[C2D2_NUM_KEYS];
     C2D2_Mouse mouse;
     C2D2_Spriteset spritesets[C2D2_MAX_SPRITESETS];
@@ -132,6 +121,9 @@ extern C2D2_State c2d2;
 
 // Copies a file name into a 2048-byte field; false (and nothing copied) when it does not fit.
 bool C2D2_CopyFileName(char (&field)[C2D2_FILENAME_SIZE], const char* fileName);
+
+// Gives an environment variable a value unless it already has one; called before SDL reads it.
+void C2D2_SetDefaultEnvironment(const char* name, const char* value);
 
 // Starts SDL's video subsystem, printing SDL's reason when it cannot, and catches the end signals.
 bool C2D2_StartVideoSubsystem();
@@ -177,11 +169,15 @@ void C2D2_ButtonUp(C2D2_Button& button);
 void C2D2_StartReuse();
 // Frame reuse: forgets the picture and every recorded draw; nothing is reused until the next start.
 void C2D2_StopReuse();
-// Frame reuse: a clear, or a draw of a loaded slot's frame; returns what the backend returns for it.
+// Frame reuse: whether it handles this draw kind. Any other is refused with a log line, and what was held
+// back is drawn first, so that the caller can draw it unreused in its place.
+bool C2D2_ReuseTakes(uint8_t kind);
+// Frame reuse: a clear, or a draw of a loaded slot's frame, of a kind it takes; returns what the backend
+// returns for it.
 bool C2D2_ReuseDraw(const C2D2_DrawRecord& draw);
 // Frame reuse: a load or free is coming, so every draw held back so far must reach the screen first.
 void C2D2_ReuseBarrier();
-// Frame reuse: a new clear colour is coming; later clears differ from earlier ones.
+// Frame reuse: a new clear color is coming; later clears differ from earlier ones.
 void C2D2_ReuseSetClearColor();
 // Frame reuse: a clip is coming (or going); clipped draws are never reused.
 void C2D2_ReuseSetClip(bool clipped);

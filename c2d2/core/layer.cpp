@@ -194,7 +194,10 @@ void C2D2_ClearScreen() {
     if (!c2d2.display.clearScreen) return;
     C2D2_DrawRecord clear = {};
     clear.kind = C2D2_DRAW_CLEAR;
-    C2D2_ReuseDraw(clear);
+    if (C2D2_ReuseTakes(clear.kind))
+        C2D2_ReuseDraw(clear);
+    else
+        c2d2.display.clearScreen();
 }
 
 void C2D2_SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
@@ -227,12 +230,14 @@ void C2D2_FreeSpriteset(unsigned id) {
     c2d2.display.freeSpriteset(id);
 }
 
-// Fills the record of a draw of a loaded slot's frame; false for a draw that cannot touch a pixel: a bad id,
-// a free slot or a frame past the last. Those go to the backend at once, which answers them as it does.
+// Fills the record of a draw of a loaded slot's frame; false for a draw that cannot touch a pixel (a bad id,
+// a free slot or a frame past the last) and for a kind frame reuse refuses. Those go to the backend at
+// once, which answers them as it does.
 static bool Recordable(unsigned id, unsigned frame, C2D2_DrawRecord& draw, uint8_t kind) {
     if (id == 0 || id > C2D2_MAX_SPRITESETS) return false;
     const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
     if (slot.image == nullptr || frame >= unsigned(slot.framesAcross * slot.framesDown)) return false;
+    if (!C2D2_ReuseTakes(kind)) return false;
     draw = {};
     draw.kind = kind;
     draw.id = id;

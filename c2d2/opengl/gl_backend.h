@@ -2,6 +2,9 @@
 #ifndef C2D2_GL_BACKEND_H
 #define C2D2_GL_BACKEND_H
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include <cstdint>
 
 struct C2D2_Spriteset;
@@ -15,6 +18,17 @@ struct C2D2_GLCache {
     int32_t blendDst;
 };
 
+// The framebuffer entry points of OpenGL 3.0 (or the framebuffer object extension), looked up at frame
+// reuse's first picture.
+struct C2D2_GLFramebufferCalls {
+    PFNGLGENFRAMEBUFFERSPROC gen;
+    PFNGLDELETEFRAMEBUFFERSPROC del;
+    PFNGLBINDFRAMEBUFFERPROC bind;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC attach;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC status;
+    PFNGLBLITFRAMEBUFFERPROC blit;
+};
+
 // The OpenGL backend's part of the layer state.
 struct C2D2_GLState {
     uint32_t lastTick;
@@ -22,6 +36,7 @@ struct C2D2_GLState {
     bool clipOn;
     int clipX, clipY, clipWidth, clipHeight;
     uint32_t pictureTexture, pictureFramebuffer;  // frame reuse's picture, made at its first use
+    C2D2_GLFramebufferCalls framebufferCalls;
 };
 
 // The OpenGL context attributes the start-up asks for: 8 bits per channel, 16-bit depth, double buffer,

@@ -38,17 +38,6 @@ void C2D2GL_SetContextAttributes() {
 #endif
 }
 
-// Gives an environment variable a value unless it already has one, before SDL reads it.
-static void C2D2GL_SetDefaultEnvironment(const char* name, const char* value) {
-    if (getenv(name) != nullptr) return;
-#ifdef _WIN32
-    // Windows has no setenv; _putenv_s also sets the process environment that SDL reads there.
-    _putenv_s(name, value);
-#else
-    setenv(name, value, 0);
-#endif
-}
-
 bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
     if (c2d2.started) return false;
     C2D2_ResetSlots();
@@ -58,7 +47,7 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
     // the window at every swap to scale full-screen modes, would only add a full-screen copy per frame
     // (half a frame's budget on a renderer without a GPU). It reads the setting when video starts; a
     // value the user set is kept.
-    if (screenMode != C2D2_SCREEN_FULL) C2D2GL_SetDefaultEnvironment("SDL12COMPAT_OPENGL_SCALING", "0");
+    if (screenMode != C2D2_SCREEN_FULL) C2D2_SetDefaultEnvironment("SDL12COMPAT_OPENGL_SCALING", "0");
     if (!C2D2_StartVideoSubsystem()) return false;
     printf("Iniciando o modo de vídeo (OpenGL): %ix%ix32bpp\n", width, height);
     Uint32 flags = SDL_OPENGL;

@@ -8,16 +8,7 @@
 
 namespace {
 
-// The framebuffer entry points of OpenGL 3.0 (or the framebuffer object extension), looked up at first use.
-struct FramebufferCalls {
-    PFNGLGENFRAMEBUFFERSPROC gen;
-    PFNGLDELETEFRAMEBUFFERSPROC del;
-    PFNGLBINDFRAMEBUFFERPROC bind;
-    PFNGLFRAMEBUFFERTEXTURE2DPROC attach;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC status;
-    PFNGLBLITFRAMEBUFFERPROC blit;
-};
-FramebufferCalls fb;
+C2D2_GLFramebufferCalls& fb = c2d2.gl.framebufferCalls;
 
 // Whether the context offers framebuffer objects with blits: version 3.0 or the extension.
 bool ContextHasFramebuffers() {

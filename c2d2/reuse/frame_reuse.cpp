@@ -17,6 +17,7 @@
 // free) first draws what is held back, and the rest of that frame is drawn as it comes; clipped draws
 // are never held back.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,39 +25,16 @@
 
 namespace {
 
-// The most draws of a frame that are held back; later ones are drawn as they come, after those.
-enum { MAX_DRAWS = 1024 };
-
-struct Frame {
-    C2D2_DrawRecord draws[MAX_DRAWS];
-    uint32_t unchangedFor[MAX_DRAWS];  // frames in a row before this one that had the draw
-    uint32_t count;
-};
+using Frame = C2D2_ReuseFrame;
+using Box = C2D2_ReuseBox;
+enum { MAX_DRAWS = C2D2_REUSE_MAX_DRAWS };
 
 // Frames in a row a draw must have been drawn unchanged before it joins a picture: a draw that changes
 // every other or every third frame (the bow turning by whole pixels, a gauge's digit) would otherwise
 // join one, and the frame that drops it again must draw its box over.
 enum { STEADY_FRAMES = 3 };
 
-// A rectangle of screen pixels: [left, right) x [top, bottom).
-struct Box {
-    int64_t left, top, right, bottom;
-};
-
-struct {
-    bool on;
-    bool clipped;
-    bool holding;  // this frame's draws so far are held back
-    uint32_t colourChanges;
-    Frame frames[2];  // this frame's draws and the last one's
-    uint32_t current;
-    Frame kept;                // the picture's draws, in their frame's order
-    Box keptBoxes[MAX_DRAWS];  // and their boxes, as their slots were then
-    // For the held-back draws: each one's box, whether the last frame drew it, and where it goes.
-    Box boxes[MAX_DRAWS];
-    bool steady[MAX_DRAWS];  // unchanged for STEADY_FRAMES frames
-    bool first[MAX_DRAWS];   // drawn before the others (the picture's, or joining it)
-} reuse;
+C2D2_ReuseState& reuse = c2d2.reuse;
 
 Frame& Now() {
     return reuse.frames[reuse.current];
@@ -69,7 +47,7 @@ const Frame& Last() {
 bool Same(const C2D2_DrawRecord& a, const C2D2_DrawRecord& b) {
     return a.kind == b.kind && a.id == b.id && a.generation == b.generation && a.frame == b.frame &&
            std::memcmp(a.xs, b.xs, sizeof a.xs) == 0 && std::memcmp(a.ys, b.ys, sizeof a.ys) == 0 &&
-           a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a && a.colourChanges == b.colourChanges;
+           a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a && a.colorChanges == b.colorChanges;
 }
 
 // Every pixel a held-back draw can change lies in its box.
@@ -80,6 +58,7 @@ Box BoxOf(const C2D2_DrawRecord& draw) {
         return {draw.xs[0], draw.ys[0], int64_t(draw.xs[0]) + slot.frameWidth,
                 int64_t(draw.ys[0]) + slot.frameHeight};
     }
+    // C2D2_DRAW_EFFECT, the only other kind taken.
     Box box = {draw.xs[0], draw.ys[0], draw.xs[0], draw.ys[0]};
     for (int i = 1; i < 4; i++) {
         box.left = std::min<int64_t>(box.left, draw.xs[i]);
@@ -114,10 +93,11 @@ bool Issue(const C2D2_DrawRecord& draw) {
             return true;
         case C2D2_DRAW_SPRITE:
             return display.drawSprite(draw.id, draw.frame, draw.xs[0], draw.ys[0]);
-        default:
+        case C2D2_DRAW_EFFECT:
             return display.drawSpriteEffect(draw.id, draw.frame, draw.xs, draw.ys, draw.r, draw.g, draw.b,
                                             draw.a);
     }
+    return false;  // never reached: C2D2_ReuseTakes refuses every other kind before it is recorded
 }
 
 // How far ahead in another frame a draw is looked for: a draw there may have been replaced by a few.
@@ -298,6 +278,19 @@ void C2D2_StopReuse() {
     reuse.on = false;
 }
 
+bool C2D2_ReuseTakes(uint8_t kind) {
+    switch (kind) {
+        case C2D2_DRAW_CLEAR:
+        case C2D2_DRAW_SPRITE:
+        case C2D2_DRAW_EFFECT:
+            return true;
+    }
+    printf("Reaproveitamento de quadros: tipo de desenho %u desconhecido, desenhado sem reaproveitamento\n",
+           unsigned(kind));
+    C2D2_ReuseBarrier();
+    return false;
+}
+
 bool C2D2_ReuseDraw(const C2D2_DrawRecord& draw) {
     if (!reuse.on) return Issue(draw);
     Frame& now = Now();
@@ -307,7 +300,7 @@ bool C2D2_ReuseDraw(const C2D2_DrawRecord& draw) {
     }
     C2D2_DrawRecord& recorded = now.draws[now.count++];
     recorded = draw;
-    if (draw.kind == C2D2_DRAW_CLEAR) recorded.colourChanges = reuse.colourChanges;
+    if (draw.kind == C2D2_DRAW_CLEAR) recorded.colorChanges = reuse.colorChanges;
     // A backend that keeps pictures draws every draw of a loaded slot's frame and says so.
     return reuse.holding ? true : Issue(recorded);
 }
@@ -318,7 +311,7 @@ void C2D2_ReuseBarrier() {
 
 void C2D2_ReuseSetClearColor() {
     C2D2_ReuseBarrier();
-    reuse.colourChanges++;
+    reuse.colorChanges++;
 }
 
 void C2D2_ReuseSetClip(bool clipped) {

@@ -34,9 +34,8 @@ static const C2D2_DisplayTable SW_DISPLAY = {
 // copy, several times the cost of the whole frame. This backend asks for the plain path instead, the
 // software renderer onto the window's own framebuffer. Only defaults: a value already set wins.
 static void PreferPlainPresent() {
-    if (std::getenv("SDL_RENDER_DRIVER") == nullptr) putenv(const_cast<char*>("SDL_RENDER_DRIVER=software"));
-    if (std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr)
-        putenv(const_cast<char*>("SDL_FRAMEBUFFER_ACCELERATION=0"));
+    C2D2_SetDefaultEnvironment("SDL_RENDER_DRIVER", "software");
+    C2D2_SetDefaultEnvironment("SDL_FRAMEBUFFER_ACCELERATION", "0");
 }
 
 // Opens a plain SDL video surface and fills the dispatch table with the software implementations.
