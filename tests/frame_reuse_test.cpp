@@ -513,4 +513,44 @@ TEST(FrameReuseCost, ASteadyScreenDrawsNothingAfterItsFirstFrames) {
     }
 }
 
+// A draw kind frame reuse does not name is refused, with a log line, after the draws it held back have
+// reached the backend, so that the caller's own draw of it lands after them; the kinds it names are taken
+// in silence.
+TEST(FrameReuseKinds, AnUnknownKindIsRefusedAfterTheHeldDrawsAreDrawn) {
+    tst::TempDir dir;
+    WriteSceneImages(dir);
+    tst::ResetScript();
+    SetReuse(true);
+    tst::UseFakeClock(true);
+    tst::InstallScript();
+    ASSERT_TRUE(C2D2_Init(W, H, C2D2_SCREEN_WINDOW, C2D2_RENDERER_OPENGL, "reuse"));
+    unsetenv("C2D2_FRAME_REUSE");
+    CountBackendDraws();
+    Player player{dir};
+    for (int i = 0; i < IMAGES; i++) player.Load(i);
+    for (int f = 0; f < 3; f++) {
+        player.Play(Clear());
+        player.Play(Sprite(BACKGROUND, 0, 0, 0));
+        C2D2_Sync(60);
+    }
+    player.Play(Clear());
+    player.Play(Sprite(BACKGROUND, 0, 0, 0));
+    player.Play(Sprite(DISC, 0, 9, 9));
+    ASSERT_TRUE(c2d2.reuse.holding) << "a frame that opens with a clear is held back";
+    drawnPixels = 0;
+    tst::StdoutCapture capture;
+    capture.Start();
+    const uint8_t kinds[] = {C2D2_DRAW_CLEAR, C2D2_DRAW_SPRITE, C2D2_DRAW_EFFECT};
+    for (uint8_t kind : kinds) EXPECT_TRUE(C2D2_ReuseTakes(kind)) << "kind " << int(kind);
+    EXPECT_EQ(0u, drawnPixels) << "taking a known kind draws nothing held back";
+    EXPECT_FALSE(C2D2_ReuseTakes(99));
+    const std::string log = capture.Stop();
+    EXPECT_EQ("Reaproveitamento de quadros: tipo de desenho 99 desconhecido, desenhado sem reaproveitamento\n", log);
+    EXPECT_GT(drawnPixels, 0u) << "the held-back disc reached the backend before the refusal returned";
+    EXPECT_FALSE(c2d2.reuse.holding) << "the rest of the frame is drawn as it comes";
+    C2D2_Sync(60);
+    C2D2_Shutdown();
+    tst::UseFakeClock(false);
+}
+
 }  // namespace
