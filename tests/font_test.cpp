@@ -10,7 +10,7 @@
 namespace {
 
 const uint32_t kClear = 0x00000000;    // alpha 0: background
-const uint32_t kMagenta = 0xFF00FFFF;  // opaque key colour: background
+const uint32_t kMagenta = 0xFF00FFFF;  // opaque key color: background
 const uint32_t kRed = 0xFF0000FF;
 const uint32_t kBlue = 0x0000FFFF;
 const uint32_t kWhite = 0xFFFFFFFF;
@@ -50,7 +50,7 @@ std::vector<Stroke> FontStrokes(int s, bool withAlphaCells) {
         {255, s - 1, s - 1, s - 1, s - 1, kWhite},  // the image's last pixel
     };
     if (withAlphaCells) {
-        strokes.push_back({'G', 0, 3, 0, s - 1, kMagenta});    // key colour is background
+        strokes.push_back({'G', 0, 3, 0, s - 1, kMagenta});    // key color is background
         strokes.push_back({'G', 4, 5, 0, s - 1, 0xFFFFFF00});  // white of alpha 0 is background
         strokes.push_back({'G', 7, 7, 0, 0, 0x00FF0001});      // alpha 1 is ink
     }
@@ -159,7 +159,7 @@ TEST_F(FontTest, MeasuresLeftEdgesAndAdvancesForEachSpacingRange) {
         {16, "f16.png", true, kClear},     // spacing 1
         {32, "f32.png", true, kClear},     // spacing 2
         {64, "f64.png", true, kClear},     // spacing 3
-        {32, "f32.bmp", false, kMagenta},  // a 32-bit BMP on the key colour
+        {32, "f32.bmp", false, kMagenta},  // a 32-bit BMP on the key color
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

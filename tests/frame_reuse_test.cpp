@@ -155,10 +155,10 @@ void WriteSceneImages(const tst::TempDir& dir) {
         for (int x = 0; x < 32; x++)
             if ((x - 16) * (x - 16) + (y - 16) * (y - 16) < 200)
                 tst::SetPixel(disc, x, y, 0xf0d02080u + uint32_t(x));
-    const uint32_t sheetColours[4] = {0x102040ffu, 0xffff00ffu, 0xff00ff80u, 0x00ffffc0u};
+    const uint32_t sheetColors[4] = {0x102040ffu, 0xffff00ffu, 0xff00ff80u, 0x00ffffc0u};
     tst::Image sheet = tst::MakeImage(32, 32);
     for (int y = 0; y < 32; y++)
-        for (int x = 0; x < 32; x++) tst::SetPixel(sheet, x, y, sheetColours[(y / 16) * 2 + x / 16]);
+        for (int x = 0; x < 32; x++) tst::SetPixel(sheet, x, y, sheetColors[(y / 16) * 2 + x / 16]);
     tst::Image dot = tst::MakeImage(2, 2, 0xffffffffu);
     const tst::Image images[IMAGES] = {background, veil, disc, sheet, tst::MakeImage(12, 12, 0x2060a0ffu),
                                        dot};
@@ -167,7 +167,7 @@ void WriteSceneImages(const tst::TempDir& dir) {
 
 // One call of a frame.
 struct Op {
-    enum Kind { CLEAR, SPRITE, EFFECT, CLIP, UNCLIP, COLOUR, RELOAD } kind;
+    enum Kind { CLEAR, SPRITE, EFFECT, CLIP, UNCLIP, COLOR, RELOAD } kind;
     int image = 0, frame = 0;
     int xs[4] = {}, ys[4] = {};  // a sprite's position is xs[0], ys[0]; a clip's rectangle is x, y, w, h
     uint8_t r = 255, g = 255, b = 255, a = 255;
@@ -235,7 +235,7 @@ struct Player {
             case Op::UNCLIP:
                 C2D2_ResetClip();
                 break;
-            case Op::COLOUR:
+            case Op::COLOR:
                 C2D2_SetClearColor(op.r, op.g, op.b);
                 break;
             case Op::RELOAD:
@@ -269,7 +269,7 @@ SceneRun PlayFrames(int renderer, bool reuse, const tst::TempDir& dir, const std
     if (!started) return run;
     CountBackendDraws();
     drawnPixels = 0;
-    // The software backend keeps its clear colour across a shutdown, and its screen starts with whatever
+    // The software backend keeps its clear color across a shutdown, and its screen starts with whatever
     // the video driver left there (the OpenGL start-up clears it): every run starts from black.
     C2D2_SetClearColor(0, 0, 0);
     if (renderer != C2D2_RENDERER_OPENGL) C2D2_ClearScreen();
@@ -355,8 +355,8 @@ std::vector<Frame> NoClearScene() {
     return frames;
 }
 
-std::vector<Frame> ClipAndColourScene() {
-    // A clip in the middle of a frame that moves while the draw it cuts stays, a new clear colour, and a
+std::vector<Frame> ClipAndColorScene() {
+    // A clip in the middle of a frame that moves while the draw it cuts stays, a new clear color, and a
     // frame that draws only part of the last.
     std::vector<Frame> frames;
     for (int f = 0; f < 18; f++) {
@@ -368,7 +368,7 @@ std::vector<Frame> ClipAndColourScene() {
         clip.xs[1] = 20;
         clip.ys[1] = 40;
         if (f >= 11 && f < 14) frame.push_back(clip);
-        if (f == 5) frame.push_back(Op{Op::COLOUR, 0, 0, {}, {}, 40, 80, 120});
+        if (f == 5) frame.push_back(Op{Op::COLOR, 0, 0, {}, {}, 40, 80, 120});
         frame.push_back(Clear());
         frame.push_back(Sprite(BACKGROUND, 0, 0, 0));
         frame.push_back(Sprite(DISC, 0, 20, 20));
@@ -402,7 +402,7 @@ TEST_P(FrameReuse, ScenesOfTheFaultsOnceFoundAreTheFramesOfEveryDrawInTurn) {
         std::vector<Frame> (*scene)();
     } scenes[] = {{"sheet-bleed", SheetBleedScene},        {"free-in-mid-frame", FreeInMidFrameScene},
                   {"turned-quads", TurnedQuadsScene},      {"no-clear", NoClearScene},
-                  {"clip-and-colour", ClipAndColourScene}, {"beyond-the-draw-cap", BeyondTheDrawCapScene}};
+                  {"clip-and-color", ClipAndColorScene}, {"beyond-the-draw-cap", BeyondTheDrawCapScene}};
     for (const auto& s : scenes) ExpectReusedAsPlain(GetParam(), s.scene(), s.name);
 }
 
@@ -444,11 +444,11 @@ std::vector<Frame> RandomScene(std::mt19937& random, int frameCount) {
                     frame.insert(frame.begin() + long(at), {clip, randomDraw(), Op{Op::UNCLIP}});
                     break;
                 }
-                case 3: {  // a new clear colour
-                    Op colour{Op::COLOUR};
-                    colour.r = uint8_t(pick(256));
-                    colour.g = uint8_t(pick(256));
-                    frame.insert(frame.begin() + long(at), colour);
+                case 3: {  // a new clear color
+                    Op color{Op::COLOR};
+                    color.r = uint8_t(pick(256));
+                    color.g = uint8_t(pick(256));
+                    frame.insert(frame.begin() + long(at), color);
                     break;
                 }
                 case 4:  // an image freed and loaded again, maybe after it was drawn

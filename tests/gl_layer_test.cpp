@@ -1,4 +1,4 @@
-// Tests of the layer core on OpenGL: start-up lines, key pump, frame pacing, clear colour and clip.
+// Tests of the layer core on OpenGL: start-up lines, key pump, frame pacing, clear color and clip.
 #include <string>
 
 #include "c2d2.h"
@@ -201,11 +201,11 @@ TEST(Pacing, SyncCallbackRunsFirstInEverySync) {
     C2D2_Shutdown();
 }
 
-TEST(ClearAndClip, ClearColourAndAClipThatLimitsEveryLaterDrawAndClear) {
+TEST(ClearAndClip, ClearColorAndAClipThatLimitsEveryLaterDrawAndClear) {
     StartGL();
     C2D2_ClearScreen();
     tst::Image frame = tst::ReadFrame();
-    EXPECT_TRUE(tst::PixelNear(frame, 100, 50, 0x000000, 0)) << "black before any colour is set";
+    EXPECT_TRUE(tst::PixelNear(frame, 100, 50, 0x000000, 0)) << "black before any color is set";
 
     C2D2_SetClearColor(10, 200, 30);
     C2D2_ClearScreen();

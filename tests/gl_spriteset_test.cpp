@@ -41,7 +41,7 @@ class GLSpritesets : public ::testing::Test {
     tst::TempDir dir;
 };
 
-// An image whose every pixel has its own colour, so read-back can tell which texel landed where.
+// An image whose every pixel has its own color, so read-back can tell which texel landed where.
 tst::Image Gradient(int w, int h) {
     tst::Image image = tst::MakeImage(w, h);
     for (int y = 0; y < h; y++)
@@ -179,7 +179,7 @@ TEST_F(GLSpritesets, TransparencyRuleAndBitLayout) {
     SDL_UnlockSurface(slot.image);
 }
 
-TEST_F(GLSpritesets, A32BitBmpInAnotherByteOrderKeepsItsColours) {
+TEST_F(GLSpritesets, A32BitBmpInAnotherByteOrderKeepsItsColors) {
     tst::Image image = tst::MakeImage(32, 32, 0x00000000);
     for (int x = 0; x < 16; x++)
         for (int y = 0; y < 32; y++) tst::SetPixel(image, x, y, 0xC0408AFF);
@@ -195,12 +195,12 @@ TEST_F(GLSpritesets, A32BitBmpInAnotherByteOrderKeepsItsColours) {
 }
 
 TEST_F(GLSpritesets, FramePlacementAndTextureCoordinates) {
-    // Three 20 x 16 frames side by side on a 64 x 64 texture; each frame is one colour.
+    // Three 20 x 16 frames side by side on a 64 x 64 texture; each frame is one color.
     tst::Image image = tst::MakeImage(60, 16);
-    const uint32_t colours[3] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF};
+    const uint32_t colors[3] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF};
     for (int f = 0; f < 3; f++)
         for (int y = 0; y < 16; y++)
-            for (int x = 0; x < 20; x++) tst::SetPixel(image, f * 20 + x, y, colours[f]);
+            for (int x = 0; x < 20; x++) tst::SetPixel(image, f * 20 + x, y, colors[f]);
     unsigned id = Load(image, "frames.png", 20, 16);
     ASSERT_NE(0u, id);
     C2D2_ClearScreen();
@@ -231,7 +231,7 @@ TEST_F(GLSpritesets, FramePlacementAndTextureCoordinates) {
 }
 
 TEST_F(GLSpritesets, EffectQuadCornerOrderTintAndAlpha) {
-    // A 32 x 32 image in four coloured quadrants.
+    // A 32 x 32 image in four colored quadrants.
     tst::Image image = tst::MakeImage(32, 32);
     for (int y = 0; y < 32; y++)
         for (int x = 0; x < 32; x++)

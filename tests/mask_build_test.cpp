@@ -11,7 +11,7 @@
 
 namespace {
 
-// A surface of the given depth whose pixels are random values, with the key colour and alpha 0 sprinkled in.
+// A surface of the given depth whose pixels are random values, with the key color and alpha 0 sprinkled in.
 SDL_Surface* RandomSurface(int width, int height, int depth, uint32_t seed) {
     SDL_Surface* surface =
         depth == 32 ? SDL_CreateRGBSurface(0, width, height, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000)

@@ -43,7 +43,7 @@ std::string Printed(Action action) {
     return capture.Stop();
 }
 
-// Fills the whole screen with a colour directly, so that a later clear or blit shows what it changed.
+// Fills the whole screen with a color directly, so that a later clear or blit shows what it changed.
 void PaintScreen(uint32_t rgb) {
     SDL_Surface* screen = SDL_GetVideoSurface();
     SDL_SetClipRect(screen, nullptr);
@@ -68,7 +68,7 @@ bool WriteRgbBmp(const tst::Image& image, const std::string& path) {
     return ok;
 }
 
-// Writes an 8-bit paletted BMP: each pixel is the index of its colour in the palette (0xRRGGBB entries).
+// Writes an 8-bit paletted BMP: each pixel is the index of its color in the palette (0xRRGGBB entries).
 bool WritePalettedBmp(int width, int height, const std::vector<uint32_t>& palette,
                       const std::vector<uint8_t>& indexes, const std::string& path) {
     SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 8, 0, 0, 0, 0);
@@ -87,7 +87,7 @@ bool WritePalettedBmp(int width, int height, const std::vector<uint32_t>& palett
     return ok;
 }
 
-// Fills a rectangle of a fixture image with one 0xRRGGBBAA colour.
+// Fills a rectangle of a fixture image with one 0xRRGGBBAA color.
 void FillRect(tst::Image& image, int x0, int y0, int width, int height, uint32_t rgba) {
     for (int y = y0; y < y0 + height; y++)
         for (int x = x0; x < x0 + width; x++) tst::SetPixel(image, x, y, rgba);
@@ -153,7 +153,7 @@ TEST(SWStart, RenderersOtherThanOpenGLStartThisBackendWithItsLines) {
         EXPECT_EQ(800, screen->w);
         EXPECT_EQ(640, screen->h);
         EXPECT_EQ(32, screen->format->BitsPerPixel);
-        EXPECT_EQ(0x123456u, c2d2.sw.clearPixel) << "the start-up leaves the clear colour alone";
+        EXPECT_EQ(0x123456u, c2d2.sw.clearPixel) << "the start-up leaves the clear color alone";
 
         // A loaded spriteset, twice, is released by the shutdown whatever its count.
         tst::TempDir dir;
@@ -421,12 +421,12 @@ TEST(SWClip, LimitsBlitsAndClearsAndDrawsNothingItself) {
     C2D2_Shutdown();
 }
 
-TEST(SWClearColour, BlackUntilSetThenMappedOnce) {
+TEST(SWClearColor, BlackUntilSetThenMappedOnce) {
     c2d2.sw.clearPixel = 0;  // as at program start, should another test have run in this process
     StartSW();
     PaintScreen(0x808080);
     C2D2_ClearScreen();
-    EXPECT_TRUE(tst::PixelNear(tst::ReadFrame(), 100, 60, 0x000000, 0)) << "black before any colour is set";
+    EXPECT_TRUE(tst::PixelNear(tst::ReadFrame(), 100, 60, 0x000000, 0)) << "black before any color is set";
     C2D2_SetClearColor(10, 20, 30);
     EXPECT_EQ(SDL_MapRGB(c2d2.screen->format, 10, 20, 30), c2d2.sw.clearPixel);
     C2D2_ClearScreen();
@@ -436,7 +436,7 @@ TEST(SWClearColour, BlackUntilSetThenMappedOnce) {
     C2D2_Shutdown();
 }
 
-TEST(SWClearColour, StillBlackAfterAnOpenGLRunThatSetItsOwn) {
+TEST(SWClearColor, StillBlackAfterAnOpenGLRunThatSetItsOwn) {
     c2d2.sw.clearPixel = 0;  // as at program start
     ASSERT_NE(nullptr, getenv("DISPLAY")) << "the OpenGL part needs an X server (run under xvfb-run)";
     unsetenv("SDL_VIDEODRIVER");
@@ -452,7 +452,7 @@ TEST(SWClearColour, StillBlackAfterAnOpenGLRunThatSetItsOwn) {
     PaintScreen(0x808080);
     C2D2_ClearScreen();
     EXPECT_TRUE(tst::PixelNear(tst::ReadFrame(), 100, 60, 0x000000, 0))
-        << "the OpenGL clear colour does not reach this backend";
+        << "the OpenGL clear color does not reach this backend";
     C2D2_Shutdown();
 }
 
@@ -590,7 +590,7 @@ TEST(SWDraw, BadIdsFreeSlotsAndTheEffectSlot) {
         EXPECT_FALSE(drawn) << "id " << c.id;
     }
 
-    // The effect slot draws nothing and says so, even for a loaded spriteset at full colour.
+    // The effect slot draws nothing and says so, even for a loaded spriteset at full color.
     PaintScreen(0x000000);
     const int xs[4] = {10, 60, 60, 10};
     const int ys[4] = {10, 10, 60, 60};
@@ -739,7 +739,7 @@ TEST(SWMasks, FixturesOfEveryPixelLayoutGetTheMasksOfTheOpenGLLoader) {
     ASSERT_TRUE(tst::WritePng(AlphaSheet(), dir.Path() + "/rgba.png"));
     ASSERT_TRUE(WriteRgbBmp(AlphaSheet(), dir.Path() + "/rgb.bmp"));
     // Paletted, 20-pixel frames (spare bits in every mask word): one with magenta in its palette, and one
-    // whose nearest colour to magenta is a purple that must stay solid.
+    // whose nearest color to magenta is a purple that must stay solid.
     std::vector<uint8_t> indexes(40 * 20);
     for (size_t i = 0; i < indexes.size(); i++) indexes[i] = uint8_t((i % 40 / 5 + i / 40 / 5) % 3);
     ASSERT_TRUE(WritePalettedBmp(40, 20, {0xFF0000, 0xFF00FF, 0x00FF00}, indexes, dir.Path() + "/pal.bmp"));
@@ -762,9 +762,9 @@ TEST(SWMasks, FixturesOfEveryPixelLayoutGetTheMasksOfTheOpenGLLoader) {
     C2D2_Shutdown();
 }
 
-// A truecolour PNG whose tRNS chunk names its transparent colour keeps that colour transparent, and
+// A truecolor PNG whose tRNS chunk names its transparent color keeps that color transparent, and
 // opaque magenta too: both keys hold, as on OpenGL.
-TEST(SWLoader, APngsOwnTransparentColourAndMagentaAreBothKeyed) {
+TEST(SWLoader, APngsOwnTransparentColorAndMagentaAreBothKeyed) {
     StartSW();
     tst::TempDir dir;
     const uint32_t KEY = 0x00FF00;

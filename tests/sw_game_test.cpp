@@ -18,7 +18,7 @@ const uint32_t CURSOR_RGB = 0xE02020;
 const uint32_t CREDITS_RGB = 0x20A040;
 const uint32_t LEVELS_RGB[4] = {0x604020, 0x406080, 0x806040, 0x408060};
 
-// Replaces a linked asset of the game folder with a one-colour fixture picture.
+// Replaces a linked asset of the game folder with a one-color fixture picture.
 void PutFixture(tst::GameDir& dir, const std::string& name, int width, int height, uint32_t rgb) {
     std::string path = dir.FilesPath() + "/" + name;
     unlink(path.c_str());
@@ -29,7 +29,7 @@ void PutFixture(tst::GameDir& dir, const std::string& name, int width, int heigh
 struct Seen {
     uint32_t picture = 0xFFFFFFFF;
     int cursorRow = -9;
-    int inkNearFirstCount = 0;  // pixels off the picture's colour around the level-1 count at (98, 185)
+    int inkNearFirstCount = 0;  // pixels off the picture's color around the level-1 count at (98, 185)
     int inkElsewhere = 0;       // the same in a strip of the picture where no text belongs
 };
 

@@ -48,7 +48,7 @@ int CursorRow(const tst::Image& frame) {
 
 TEST(TitleScreens, CursorWrapsCreditsShowAndQuitReturnsZero) {
     tst::GameDir dir;
-    // The title, cursor and credits pictures are fixtures whose colours the read-back can tell apart;
+    // The title, cursor and credits pictures are fixtures whose colors the read-back can tell apart;
     // the title fixture is a .png named .jpg, which the image loader accepts by content.
     PutFixture(dir, "splash.jpg", tst::MakeImage(800, 640, TITLE_RGB << 8 | 0xFF));
     PutFixture(dir, "splashMenu.png", tst::MakeImage(20, 20, CURSOR_RGB << 8 | 0xFF));

@@ -20,12 +20,12 @@ static uint32_t PixelValue(const SDL_Surface* surface, int x, int y) {
     }
 }
 
-// The transparency rule on a raw pixel value: the key colour's value, or alpha 0 in the top byte.
+// The transparency rule on a raw pixel value: the key color's value, or alpha 0 in the top byte.
 static bool IsTransparentValue(uint32_t value, uint32_t key) {
     return value == key || (value & 0xFF000000u) == 0;
 }
 
-// The surface's key colour, opaque magenta, as a raw pixel value.
+// The surface's key color, opaque magenta, as a raw pixel value.
 static uint32_t KeyValue(SDL_Surface* surface) {
     return SDL_MapRGBA(surface->format, 255, 0, 255, 255);
 }

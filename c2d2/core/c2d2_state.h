@@ -57,9 +57,9 @@ struct C2D2_DisplayTable {
     void (*shutdown)();
     // Runs the sync callback, waits out the frame budget of 1000 / fps ms, presents the frame, pumps events.
     void (*sync)(uint8_t fps);
-    // Clears the screen (within the clip) to the clear colour.
+    // Clears the screen (within the clip) to the clear color.
     void (*clearScreen)();
-    // Stores the clear colour used by the next clears.
+    // Stores the clear color used by the next clears.
     void (*setClearColor)(uint8_t r, uint8_t g, uint8_t b);
     // Restricts every later draw and clear to the rectangle until changed or reset; draws nothing.
     void (*setClip)(int x, int y, int width, int height);
@@ -186,7 +186,7 @@ void C2D2_ReuseEndFrame();
 // Whether every pixel of the top-left width x height of a 32-bit surface has all bits of alphaMask set.
 bool C2D2_IsOpaque(SDL_Surface* surface, int width, int height, uint32_t alphaMask);
 
-// Whether the pixel at (x, y) is the key colour or has alpha 0; false outside the surface. Caller locks.
+// Whether the pixel at (x, y) is the key color or has alpha 0; false outside the surface. Caller locks.
 bool C2D2_IsTransparentPixel(SDL_Surface* surface, int x, int y);
 // New bitmask of width x height with uninitialised bits, or null.
 C2D2_Bitmask* C2D2_CreateBitmask(int width, int height);

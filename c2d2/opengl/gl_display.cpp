@@ -107,9 +107,9 @@ static void C2D2GL_Shutdown() {
     c2d2.started = false;
 }
 
-// The slots outlive a shutdown; without a screen there is no context to clear. The colour buffer is
-// cleared to the clear colour at alpha 255 (within the clip), which leaves the same pixels as an opaque
-// quad of that colour over the screen at a fraction of a quad's cost on a renderer without a GPU.
+// The slots outlive a shutdown; without a screen there is no context to clear. The color buffer is
+// cleared to the clear color at alpha 255 (within the clip), which leaves the same pixels as an opaque
+// quad of that color over the screen at a fraction of a quad's cost on a renderer without a GPU.
 static void C2D2GL_ClearScreen() {
     if (c2d2.screen == nullptr) return;
     glClearColor(c2d2.clearColor.r / 255.0f, c2d2.clearColor.g / 255.0f, c2d2.clearColor.b / 255.0f, 1.0f);

@@ -50,7 +50,7 @@ bool MakePicture() {
     return complete && glGetError() == GL_NO_ERROR;
 }
 
-// Copies the whole colour buffer between the window and the texture, upside down in OpenGL's terms. The
+// Copies the whole color buffer between the window and the texture, upside down in OpenGL's terms. The
 // texture's rows then lie in memory as the window's do, so both copies are plain memory copies on a
 // renderer without a GPU, and two of them give back the window's pixels exactly.
 void CopyWindow(bool toPicture) {

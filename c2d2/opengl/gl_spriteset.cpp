@@ -169,7 +169,7 @@ static bool DrawableFrame(unsigned id, unsigned frame) {
     return slot.texture != 0 && frame < unsigned(slot.framesAcross * slot.framesDown);
 }
 
-// Draws a frame onto four corners with a colour: texture state through the cache, then two triangles.
+// Draws a frame onto four corners with a color: texture state through the cache, then two triangles.
 static void DrawQuad(C2D2_Spriteset& slot, unsigned frameNumber, const int xs[4], const int ys[4], uint8_t r,
                      uint8_t g, uint8_t b, uint8_t a) {
     int frame = int(frameNumber);

@@ -13,7 +13,7 @@
 // again would give. A draw is only ever moved in front of draws whose pixels it cannot touch: each box
 // bounds every pixel a draw can change (an upright frame's rectangle; a turned quad's corners' box and a
 // pixel more), and blending draws that share no pixel gives the same pixels in either order. Every draw
-// is drawn once. Whatever changes what a held-back draw would do (a clip, a clear colour, a load or a
+// is drawn once. Whatever changes what a held-back draw would do (a clip, a clear color, a load or a
 // free) first draws what is held back, and the rest of that frame is drawn as it comes; clipped draws
 // are never held back.
 #include <algorithm>

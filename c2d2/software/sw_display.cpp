@@ -80,7 +80,7 @@ static void C2D2SW_ClearScreen() {
     if (c2d2.screen != nullptr) SDL_FillRect(c2d2.screen, nullptr, c2d2.sw.clearPixel);
 }
 
-// The colour is mapped to the screen's pixel format once, here, rather than at every clear.
+// The color is mapped to the screen's pixel format once, here, rather than at every clear.
 static void C2D2SW_SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
     if (c2d2.screen == nullptr) return;
     c2d2.sw.clearPixel = SDL_MapRGB(c2d2.screen->format, r, g, b);

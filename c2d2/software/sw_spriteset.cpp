@@ -5,8 +5,8 @@
 
 #include "core/c2d2_state.h"
 
-// Makes opaque magenta the colour key of a loaded image. Only an exact magenta is keyed: on an image
-// whose palette lacks it, mapping would give the nearest colour, and that colour would vanish.
+// Makes opaque magenta the color key of a loaded image. Only an exact magenta is keyed: on an image
+// whose palette lacks it, mapping would give the nearest color, and that color would vanish.
 static void KeyMagenta(SDL_Surface* image) {
     Uint32 key = SDL_MapRGB(image->format, 255, 0, 255);
     Uint8 r = 0, g = 0, b = 0;
@@ -61,7 +61,7 @@ unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     slot.framesDown = slot.imageHeight / slot.frameHeight;
 
     // Converted once to the display's format with alpha, so blits need no conversion and the key
-    // colour's pixels arrive fully transparent. An image whose file names its own transparent colour
+    // color's pixels arrive fully transparent. An image whose file names its own transparent color
     // (a PNG's tRNS chunk) already carries that as its key, and a surface holds one key only: it keeps
     // it through the conversion, and magenta is made transparent afterwards, so both keys hold.
     const bool ownKey = (loaded->flags & SDL_SRCCOLORKEY) != 0;

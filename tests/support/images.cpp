@@ -54,7 +54,7 @@ bool PixelNear(const Image& image, int x, int y, uint32_t rgb, int tolerance) {
     return true;
 }
 
-// How far a pixel lies from the expected one: the largest colour channel difference.
+// How far a pixel lies from the expected one: the largest color channel difference.
 static int PixelDistance(const Image& actual, const Image& expected, int x, int y) {
     int worst = 0;
     for (int c = 0; c < 3; c++)

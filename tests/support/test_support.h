@@ -82,14 +82,14 @@ bool WriteBmp(const Image& image, const std::string& path);
 struct Box {
     int x0, y0, x1, y1;
 };
-// How closely a frame must match: every colour channel within `tolerance`, and within `turnedTolerance`
+// How closely a frame must match: every color channel within `tolerance`, and within `turnedTolerance`
 // in the boxes of frames drawn onto turned corners, which a renderer samples and rasterises its own way.
 struct MatchRules {
     int tolerance = 0;
     std::vector<Box> turned;
     int turnedTolerance = 0;
 };
-// Compares the colour of two frames; on failure the message names the count of differing pixels, their
+// Compares the color of two frames; on failure the message names the count of differing pixels, their
 // bounding box and the worst difference, and the actual, expected and difference images are saved.
 ::testing::AssertionResult FramesMatch(const Image& actual, const Image& expected, const MatchRules& rules,
                                        const std::string& name);

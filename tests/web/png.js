@@ -17,7 +17,7 @@ function paeth(a, b, c) {
 // Decodes a PNG into { width, height, rgba } with 4 bytes a pixel; throws on what it cannot read.
 function decode(bytes) {
     if (!bytes.subarray(0, 8).equals(SIGNATURE)) throw new Error('not a PNG file');
-    let width = 0, height = 0, colourType = -1;
+    let width = 0, height = 0, colorType = -1;
     const data = [];
     for (let at = 8; at < bytes.length;) {
         const length = bytes.readUInt32BE(at);
@@ -26,9 +26,9 @@ function decode(bytes) {
         if (type === 'IHDR') {
             width = body.readUInt32BE(0);
             height = body.readUInt32BE(4);
-            colourType = body[9];
-            if (body[8] !== 8 || !(colourType in CHANNELS) || body[12] !== 0) {
-                throw new Error(`unsupported PNG (depth ${body[8]}, colour type ${colourType}, interlace ${body[12]})`);
+            colorType = body[9];
+            if (body[8] !== 8 || !(colorType in CHANNELS) || body[12] !== 0) {
+                throw new Error(`unsupported PNG (depth ${body[8]}, color type ${colorType}, interlace ${body[12]})`);
             }
         } else if (type === 'IDAT') {
             data.push(body);
@@ -37,7 +37,7 @@ function decode(bytes) {
         }
         at += 12 + length;
     }
-    const channels = CHANNELS[colourType];
+    const channels = CHANNELS[colorType];
     const raw = zlib.inflateSync(Buffer.concat(data));
     const stride = width * channels;
     const rows = Buffer.alloc(stride * height);
@@ -102,7 +102,7 @@ function write(path, image) {
         chunk('IEND', Buffer.alloc(0))]));
 }
 
-// Compares the colours of two frames of one size: the pixels whose largest channel difference exceeds
+// Compares the colors of two frames of one size: the pixels whose largest channel difference exceeds
 // the tolerance, their bounding box, and the largest difference with where it is.
 function compare(actual, expected, tolerance) {
     if (actual.width !== expected.width || actual.height !== expected.height) {

@@ -31,7 +31,7 @@ uint8_t ToByte(double v) {
     return uint8_t(std::lround(std::min(255.0, std::max(0.0, v))));
 }
 
-// Blends a straight-alpha colour (0 to 255 each) over a canvas pixel.
+// Blends a straight-alpha color (0 to 255 each) over a canvas pixel.
 void Blend(Image& canvas, int x, int y, const double src[4]) {
     if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height || src[3] <= 0) return;
     uint8_t* d = canvas.At(x, y);

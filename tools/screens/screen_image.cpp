@@ -77,9 +77,9 @@ static void PutChunk(std::string& out, const char* type, const std::string& data
     PutBe32(out, Crc32(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
 }
 
-// Writes a PNG of 8-bit samples of the given colour type: raw scanlines (filter 0) in a zlib stream of
+// Writes a PNG of 8-bit samples of the given color type: raw scanlines (filter 0) in a zlib stream of
 // stored deflate blocks, with the chunks given between the header and the data.
-static bool WritePngFile(int width, int height, char colourType, const std::string& raw,
+static bool WritePngFile(int width, int height, char colorType, const std::string& raw,
                          const std::string& extraChunks, const std::string& path) {
     std::string z = "\x78\x01";
     size_t pos = 0;
@@ -104,7 +104,7 @@ static bool WritePngFile(int width, int height, char colourType, const std::stri
     PutBe32(header, uint32_t(width));
     PutBe32(header, uint32_t(height));
     header += '\x08';
-    header += colourType;
+    header += colorType;
     header += std::string("\x00\x00\x00", 3);
     std::string png = "\x89PNG\r\n\x1a\n";
     PutChunk(png, "IHDR", header);

@@ -31,7 +31,7 @@ Image FromSurface(SDL_Surface* surface);
 Image LoadImageFile(const std::string& path);
 // Writes an RGBA image as a PNG file (stored, uncompressed); true on success.
 bool WritePng(const Image& image, const std::string& path);
-// Writes the colours of an image as a truecolour PNG without alpha whose tRNS chunk makes the colour
+// Writes the colors of an image as a truecolor PNG without alpha whose tRNS chunk makes the color
 // 0xRRGGBB transparent; true on success.
 bool WriteKeyedRgbPng(const Image& image, uint32_t keyRgb, const std::string& path);
 

@@ -21,7 +21,7 @@ mergeInto(LibraryManager.library, {
     },
 
     // WebGL has no GL_CLAMP, which the backend asks for; inside a frame's texels clamping to the edge
-    // samples the same, and only a turned frame's outermost pixels could tell the border colour apart.
+    // samples the same, and only a turned frame's outermost pixels could tell the border color apart.
     glTexParameteri: function(target, pname, param) {
         GLctx.texParameteri(target, pname, param === 0x2900 /* GL_CLAMP */ ? 0x812F /* GL_CLAMP_TO_EDGE */ : param);
     },
@@ -29,7 +29,7 @@ mergeInto(LibraryManager.library, {
     // emscripten's SDL backs every surface with a canvas, copies the canvas into memory at each lock and
     // back at each unlock, and drops the canvas of a loaded image once a WebGL context is up (a later lock
     // then fails). A canvas keeps its pixels premultiplied by alpha, so each round trip also shifts the
-    // colours of translucent pixels. Here a surface is read from its canvas once, at its first lock (the
+    // colors of translucent pixels. Here a surface is read from its canvas once, at its first lock (the
     // image loader's own, or the first after it is made); from then on locking only hands out the memory,
     // where the layer reads and writes the pixels and from which the textures are made.
     SDL_LockSurface__deps: ['malloc'],

@@ -72,7 +72,7 @@ bool ColumnHasInk(const Image& image, int code, int column) {
 }
 
 // The text drawer measures a glyph up to its first empty column, so a glyph made of strokes side by side
-// (the double quote, the guillemets) is joined by a faint hairline of outline colour across the gaps.
+// (the double quote, the guillemets) is joined by a faint hairline of outline color across the gaps.
 int BridgeGaps(Image& image, int code) {
     int first = -1, last = -1;
     for (int column = 0; column < cell; ++column) {

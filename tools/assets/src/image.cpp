@@ -119,7 +119,7 @@ bool WriteJpeg(const Image& image, const std::string& path, int quality) {
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
-    // Full-resolution colour: the tiles are small and chroma subsampling would smear their edges.
+    // Full-resolution color: the tiles are small and chroma subsampling would smear their edges.
     for (int c = 0; c < cinfo.num_components; ++c) {
         cinfo.comp_info[c].h_samp_factor = 1;
         cinfo.comp_info[c].v_samp_factor = 1;

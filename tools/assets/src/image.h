@@ -18,7 +18,7 @@ struct Image {
 
 // A transparent ARGB canvas of the given size.
 cairo_surface_t* NewCanvas(int width, int height);
-// The canvas' pixels with the alpha taken out of the colours.
+// The canvas' pixels with the alpha taken out of the colors.
 Image ImageFromCanvas(cairo_surface_t* canvas);
 // A canvas holding the image's pixels.
 cairo_surface_t* CanvasFromImage(const Image& image);
@@ -27,7 +27,7 @@ cairo_surface_t* CanvasFromImage(const Image& image);
 bool DrawSvg(cairo_t* cr, const std::string& path, double x, double y, double width, double height);
 // Writes an 8-bit RGBA PNG without time stamps or text chunks; false on failure.
 bool WritePng(const Image& image, const std::string& path);
-// Writes a baseline JPEG of the colours (alpha is ignored); false on failure.
+// Writes a baseline JPEG of the colors (alpha is ignored); false on failure.
 bool WriteJpeg(const Image& image, const std::string& path, int quality);
 // The directory the sources live in (set once by main).
 const std::string& SourceDir();

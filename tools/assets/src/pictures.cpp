@@ -15,7 +15,7 @@ namespace {
 const int screenWidth = 800;
 const int screenHeight = 640;
 
-// Colours shared by every picture.
+// Colors shared by every picture.
 const Rgb gold = {0.96, 0.78, 0.27};
 const Rgb paleGold = {1.0, 0.95, 0.78};
 const Rgb cream = {1.0, 0.98, 0.92};

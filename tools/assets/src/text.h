@@ -11,7 +11,7 @@ struct Rgb {
     double r, g, b;
 };
 
-// How a text looks: a vertical gradient fill from top to bottom colour, a dark outline, a soft drop shadow.
+// How a text looks: a vertical gradient fill from top to bottom color, a dark outline, a soft drop shadow.
 struct TextStyle {
     Face face = Face::SansBold;
     double size = 24;
