@@ -38,7 +38,7 @@ Shot LaunchShot(const Aim& aim, const SpriteBody& arrow) {
 }
 
 bool ArrowOffScreen(const SpriteBody& arrow) {
-    return arrow.getX() > 800 || arrow.getY() > 640;
+    return arrow.getX() > SCREEN_WIDTH || arrow.getY() > SCREEN_HEIGHT;
 }
 
 bool MoveArrow(Shot& shot, SpriteBody& arrow, const std::vector<std::unique_ptr<SpriteBody>>& bodies) {
@@ -54,7 +54,7 @@ bool MoveArrow(Shot& shot, SpriteBody& arrow, const std::vector<std::unique_ptr<
     bool hit = false;
     for (size_t i = 1; i + 1 < bodies.size(); i++) {
         const SpriteBody& obstacle = *bodies[i];
-        if (C2D2_SpritesCollide(imgArcher, 3, x, y, obstacle.getSpriteset(), 0,
+        if (C2D2_SpritesCollide(imgArcher, ARCHER_FRAME_ARROW, x, y, obstacle.getSpriteset(), 0,
                                 TruncateToInt(obstacle.getX()), TruncateToInt(obstacle.getY()))) {
             shot.hitObstacle = true;
             shot.vx = 0;
@@ -68,6 +68,6 @@ bool MoveArrow(Shot& shot, SpriteBody& arrow, const std::vector<std::unique_ptr<
         shot.flightAngle = float(std::atan((double(prevY) - newY) / (double(newX) - prevX)) / DEG_TO_RAD);
 
     const SpriteBody& target = *bodies.back();
-    return C2D2_SpritesCollide(imgArcher, 3, x, y, imgTarget, 0, TruncateToInt(target.getX()),
+    return C2D2_SpritesCollide(imgArcher, ARCHER_FRAME_ARROW, x, y, imgTarget, 0, TruncateToInt(target.getX()),
                                TruncateToInt(target.getY()));
 }

@@ -51,10 +51,10 @@ void DrawAimingFrame(SpriteBody& arrow, const std::vector<std::unique_ptr<Sprite
     C2D2_ClearScreen();
     arrow.setAngle(aim.angle);
     C2D2_DrawSprite(imgBackground, 0, 0, 0);
-    C2D2_DrawSprite(imgArcher, 0, TruncateToInt(arrow.getX()), TruncateToInt(arrow.getY()));
+    C2D2_DrawSprite(imgArcher, ARCHER_FRAME_BODY, TruncateToInt(arrow.getX()), TruncateToInt(arrow.getY()));
     int xs[4], ys[4];
     CornersOf(arrow, xs, ys);
-    C2D2_DrawSpriteEffect(imgArcher, 1, xs, ys, 255, 255, 255, 255);
+    C2D2_DrawSpriteEffect(imgArcher, ARCHER_FRAME_LOADED_BOW, xs, ys, 255, 255, 255, 255);
     DrawObstaclesAndTarget(bodies);
     DrawHud(hud, shotCount);
 }
@@ -64,12 +64,13 @@ void DrawFlightFrame(SpriteBody& arrow, const std::vector<std::unique_ptr<Sprite
     C2D2_ClearScreen();
     arrow.setAngle(shot.flightAngle);
     C2D2_DrawSprite(imgBackground, 0, 0, 0);
-    C2D2_DrawSprite(imgArcher, 0, layout.startX, layout.startY);
-    C2D2_DrawSpriteEffect(imgArcher, 2, shot.launchCornerX, shot.launchCornerY, 255, 255, 255, 255);
+    C2D2_DrawSprite(imgArcher, ARCHER_FRAME_BODY, layout.startX, layout.startY);
+    C2D2_DrawSpriteEffect(imgArcher, ARCHER_FRAME_EMPTY_BOW, shot.launchCornerX, shot.launchCornerY, 255, 255,
+                          255, 255);
     DrawObstaclesAndTarget(bodies);
     int xs[4], ys[4];
     CornersOf(arrow, xs, ys);
-    C2D2_DrawSpriteEffect(imgArcher, 3, xs, ys, 255, 255, 255, 255);
+    C2D2_DrawSpriteEffect(imgArcher, ARCHER_FRAME_ARROW, xs, ys, 255, 255, 255, 255);
     DrawHud(hud, shotCount);
 }
 

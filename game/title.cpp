@@ -12,16 +12,16 @@ int menuChoice;
 
 // Loads every image in the order the quit sequence frees them.
 static void LoadImages() {
-    imgBackground = C2D2_CarregaSPriteset("./files/fundo.jpg", 800, 640);
+    imgBackground = C2D2_CarregaSPriteset("./files/fundo.jpg", SCREEN_WIDTH, SCREEN_HEIGHT);
     imgArcher = C2D2_CarregaSPriteset("./files/corvane.png", 96, 96);
     imgBlock = C2D2_CarregaSPriteset("./files/bloco.jpg", 32, 32);
     imgPlatforms = C2D2_CarregaSPriteset("./files/plataformas.png", 32, 32);
     fontMain = C2D2_LoadFont("./files/fonte3.png", 32);
     imgTarget = C2D2_CarregaSPriteset("./files/alvo.png", 32, 64);
     imgStone = C2D2_CarregaSPriteset("./files/pedra.jpg", 32, 32);
-    imgTitle = C2D2_CarregaSPriteset("./files/splash.jpg", 800, 640);
+    imgTitle = C2D2_CarregaSPriteset("./files/splash.jpg", SCREEN_WIDTH, SCREEN_HEIGHT);
     imgMenuCursor = C2D2_CarregaSPriteset("./files/splashMenu.png", 0, 0);
-    imgCredits = C2D2_CarregaSPriteset("./files/creditos.png", 800, 640);
+    imgCredits = C2D2_CarregaSPriteset("./files/creditos.png", SCREEN_WIDTH, SCREEN_HEIGHT);
     // The level selection picture with levels 1 to n open is fases<n>.jpg.
     for (int i = 0; i < LEVEL_COUNT; i++) {
         char fileName[32];
@@ -62,7 +62,7 @@ static void Quit() {
 }
 
 int RunGame() {
-    if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_OPENGL, "Corvane")) {
+    if (!C2D2_Init(SCREEN_WIDTH, SCREEN_HEIGHT, C2D2_SCREEN_WINDOW, C2D2_RENDERER_OPENGL, "Corvane")) {
         puts("Falhou ao iniciar a Dazid2D 2. Encerrando o programa.");
         // A game that could not start did not succeed: the caller sees status 1.
         return 1;

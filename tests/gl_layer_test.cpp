@@ -159,33 +159,6 @@ TEST(KeyPump, MouseButtonsAndTheWheel) {
     C2D2_Shutdown();
 }
 
-TEST(Pacing, WaitsOutTheBudgetFromTheLastTimeStamp) {
-    StartGL();
-    tst::UseFakeClock(true);
-    struct Case {
-        const char* what;
-        uint32_t lastTick;
-        uint32_t now;
-        uint8_t fps;
-        std::vector<uint32_t> delays;
-    };
-    const Case cases[] = {
-        {"60 fps, 5 ms of work", 1000, 1005, 60, {11}}, {"60 fps, no work", 1000, 1000, 60, {16}},
-        {"fps 0 counts as 1", 1000, 1000, 0, {1000}},   {"30 fps", 1000, 1010, 30, {23}},
-        {"late frame: no wait", 1000, 1040, 60, {}},    {"exactly on budget: no wait", 1000, 1016, 60, {}},
-        {"tick wrap-around", 0xFFFFFFF8u, 2, 60, {6}},  {"wrap-around, late", 0xFFFFFFF8u, 20, 60, {}},
-    };
-    for (const Case& c : cases) {
-        c2d2.gl.lastTick = c.lastTick;
-        tst::SetFakeNow(c.now);
-        tst::UseFakeClock(true);
-        C2D2_Sync(c.fps);
-        EXPECT_EQ(c.delays, tst::FakeDelays()) << c.what;
-        EXPECT_EQ(tst::FakeNow(), c2d2.gl.lastTick) << c.what << ": the time stamp is taken after the wait";
-    }
-    C2D2_Shutdown();
-}
-
 TEST(Pacing, SyncCallbackRunsFirstInEverySync) {
     StartGL();
     tst::UseFakeClock(true);

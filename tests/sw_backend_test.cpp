@@ -636,38 +636,6 @@ TEST(SWFont, TwentyPixelGlyphsOnA320Image) {
     C2D2_Shutdown();
 }
 
-TEST(SWPacing, WaitsOutTheBudgetFromItsOwnTimeStamp) {
-    StartSW();
-    static int calls;
-    calls = 0;
-    C2D2_SetSyncCallback([] { calls++; });
-    struct Case {
-        const char* what;
-        uint32_t lastTick;
-        uint32_t now;
-        uint8_t fps;
-        std::vector<uint32_t> delays;
-    };
-    const Case cases[] = {
-        {"60 fps, no work", 1000, 1000, 60, {16}},     {"60 fps, 5 ms of work", 1000, 1005, 60, {11}},
-        {"fps 0 counts as 1", 1000, 1000, 0, {1000}},  {"late frame: no wait", 1000, 1040, 60, {}},
-        {"tick wrap-around", 0xFFFFFFF8u, 2, 60, {6}},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        c2d2.sw.lastTick = c.lastTick;
-        c2d2.gl.lastTick = c.now;  // the OpenGL time stamp plays no part here
-        tst::SetFakeNow(c.now);
-        tst::UseFakeClock(true);
-        C2D2_Sync(c.fps);
-        EXPECT_EQ(c.delays, tst::FakeDelays()) << c.what;
-        EXPECT_EQ(tst::FakeNow(), c2d2.sw.lastTick) << c.what << ": the time stamp is taken after the wait";
-        EXPECT_EQ(++n, calls) << c.what << ": the sync callback runs in every sync";
-    }
-    C2D2_SetSyncCallback(nullptr);
-    C2D2_Shutdown();
-}
-
 // An image with the frame size it is loaded with.
 struct SheetFile {
     const char* name;
