@@ -9,11 +9,15 @@
 
 namespace bench {
 
-static double ClockMs(clockid_t clock) {
+namespace {
+
+double ClockMs(clockid_t clock) {
     timespec now;
     clock_gettime(clock, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
+
+}  // namespace
 
 double WallMs() {
     return ClockMs(CLOCK_MONOTONIC);
@@ -50,7 +54,11 @@ double Mean(const std::vector<double>& values) {
     return sum / double(values.size());
 }
 
-static FILE* output = stdout;
+namespace {
+
+FILE* output = stdout;
+
+}  // namespace
 
 void UseOutput(FILE* out) {
     output = out;

@@ -18,8 +18,10 @@
 #include "bench_table.h"
 #include "core/c2d2_state.h"
 
+namespace {
+
 // Every image the game loads at start-up, the font included.
-static const char* const IMAGES[] = {
+const char* const IMAGES[] = {
     "./files/fundo.jpg",      "./files/corvane.png",  "./files/bloco.jpg",  "./files/plataformas.png",
     "./files/fonte3.png",     "./files/alvo.png",     "./files/pedra.jpg",  "./files/splash.jpg",
     "./files/splashMenu.png", "./files/creditos.png", "./files/fases1.jpg", "./files/fases2.jpg",
@@ -27,13 +29,15 @@ static const char* const IMAGES[] = {
 };
 
 // The peak resident memory of this process so far (VmHWM), in MiB; 0 when it cannot be read.
-static double PeakResidentMiB() {
+double PeakResidentMiB() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
         if (line.compare(0, 6, "VmHWM:") == 0) return std::atof(line.c_str() + 6) / 1024.0;
     return 0;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const bool bare = argc > 1 && std::strcmp(argv[1], "bare") == 0;

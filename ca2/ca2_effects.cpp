@@ -4,10 +4,14 @@
 
 #include "ca2_state.h"
 
+namespace {
+
 // Decodes a WAV file; the mixer closes the stream itself.
-static Mix_Chunk* DecodeEffect(const char* file) {
+Mix_Chunk* DecodeEffect(const char* file) {
     return Mix_LoadWAV_RW(SDL_RWFromFile(file, "rb"), 1);
 }
+
+}  // namespace
 
 unsigned CA2_LoadEffect(const char* file) {
     return CA2_LoadSlot(ca2.effects, &CA2_EffectSlot::chunk, file, DecodeEffect,

@@ -6,9 +6,9 @@
 
 namespace {
 
-const char* const kFontPath = "./files/fuzz-font";
+const char* const FONT_PATH = "./files/fuzz-font";
 // The game's size (a 512 x 512 image) and sizes that small images (32 x 32, 64 x 64) can meet.
-const int kGlyphSizes[] = {32, 2, 4};
+const int GLYPH_SIZES[] = {32, 2, 4};
 
 void CheckLoadedFont(unsigned id, int size) {
     const C2D2_Font& font = c2d2.fonts[id - 1];
@@ -33,7 +33,7 @@ void CheckLoadedFont(unsigned id, int size) {
 }
 
 // At the small glyph sizes a 1024 x 1024 image is already up to a quarter of a million frames.
-const int kMaxSideForTinyGlyphs = 1024;
+const int MAX_SIDE_FOR_TINY_GLYPHS = 1024;
 
 }  // namespace
 
@@ -43,19 +43,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fz::Check(fz::WriteInput(kFontPath, data, size), "the input could be written");
-    const int side = fz::DecodedLargerSide(kFontPath);
-    if (side > fz::kMaxImageSide) return 0;
-    for (int glyphSize : kGlyphSizes) {
-        if (glyphSize < kGlyphSizes[0] && side > kMaxSideForTinyGlyphs) continue;
-        unsigned id = C2D2_LoadFont(kFontPath, glyphSize);
+    fz::Check(fz::WriteInput(FONT_PATH, data, size), "the input could be written");
+    const int side = fz::DecodedLargerSide(FONT_PATH);
+    if (side > fz::MAX_IMAGE_SIDE) return 0;
+    for (int glyphSize : GLYPH_SIZES) {
+        if (glyphSize < GLYPH_SIZES[0] && side > MAX_SIDE_FOR_TINY_GLYPHS) continue;
+        unsigned id = C2D2_LoadFont(FONT_PATH, glyphSize);
         fz::Check(id <= C2D2_MAX_FONTS, "the id is 0 or names a slot", id);
         if (id != 0) {
             CheckLoadedFont(id, glyphSize);
             C2D2_FreeFont(id);
             fz::Check(c2d2.fonts[id - 1].glyphSpriteset == 0, "the freed font slot is empty");
         }
-        fz::Check(C2D2_FindFont(kFontPath) == 0 && C2D2_FindSpriteset(kFontPath) == 0,
+        fz::Check(C2D2_FindFont(FONT_PATH) == 0 && C2D2_FindSpriteset(FONT_PATH) == 0,
                   "nothing of the font stays loaded");
     }
     return 0;

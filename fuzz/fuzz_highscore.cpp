@@ -9,9 +9,9 @@
 
 namespace {
 
-const char* const kScorePath = "./files/highscore.bsc";
+const char* const SCORE_PATH = "./files/highscore.bsc";
 // Counts in memory before a load; a count the file does not give keeps its value.
-const int kBefore[4] = {11, 22, 33, 44};
+const int BEFORE[4] = {11, 22, 33, 44};
 
 bool IsBlank(uint8_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -51,10 +51,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fz::Check(fz::WriteInput(kScorePath, data, size), "the input could be written");
+    fz::Check(fz::WriteInput(SCORE_PATH, data, size), "the input could be written");
     int counts[LEVEL_COUNT], expected[LEVEL_COUNT];
-    std::memcpy(counts, kBefore, sizeof counts);
-    std::memcpy(expected, kBefore, sizeof expected);
+    std::memcpy(counts, BEFORE, sizeof counts);
+    std::memcpy(expected, BEFORE, sizeof expected);
     ExpectedCounts(data, size, expected);
 
     HighScoreFile file(counts);

@@ -6,10 +6,10 @@
 
 namespace {
 
-const char* const kImagePath = "./files/fuzz-image";
+const char* const IMAGE_PATH = "./files/fuzz-image";
 
 // Frame sizes the game asks for (0 x 0 is the whole image), and an odd one.
-const int kFrameSizes[][2] = {{0, 0}, {32, 32}, {96, 96}, {32, 64}, {800, 640}, {7, 5}};
+const int FRAME_SIZES[][2] = {{0, 0}, {32, 32}, {96, 96}, {32, 64}, {800, 640}, {7, 5}};
 
 void CheckLoadedSlot(unsigned id, int frameWidth, int frameHeight) {
     const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
@@ -54,13 +54,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fz::Check(fz::WriteInput(kImagePath, data, size), "the input could be written");
-    if (fz::DecodedLargerSide(kImagePath) > fz::kMaxImageSide) return 0;
-    for (const auto& frame : kFrameSizes) {
-        unsigned id = C2D2_CarregaSPriteset(kImagePath, frame[0], frame[1]);
+    fz::Check(fz::WriteInput(IMAGE_PATH, data, size), "the input could be written");
+    if (fz::DecodedLargerSide(IMAGE_PATH) > fz::MAX_IMAGE_SIDE) return 0;
+    for (const auto& frame : FRAME_SIZES) {
+        unsigned id = C2D2_CarregaSPriteset(IMAGE_PATH, frame[0], frame[1]);
         fz::Check(id <= C2D2_MAX_SPRITESETS, "the id is 0 or names a slot", id);
         if (id == 0) {
-            fz::Check(C2D2_FindSpriteset(kImagePath) == 0, "a refused load leaves no slot behind");
+            fz::Check(C2D2_FindSpriteset(IMAGE_PATH) == 0, "a refused load leaves no slot behind");
             continue;
         }
         CheckLoadedSlot(id, frame[0], frame[1]);

@@ -61,7 +61,7 @@ inline void StartDisplay(int renderer) {
 
 // The largest side of an image the loader targets load at all. A larger image only makes more frames,
 // each with its own mask, and reaches no new code: a long load that ends the same way.
-constexpr int kMaxImageSide = 2048;
+constexpr int MAX_IMAGE_SIDE = 2048;
 
 // The larger side of the file's decoded image, or 0 when it does not decode.
 inline int DecodedLargerSide(const char* path) {

@@ -68,6 +68,6 @@ bool MoveArrow(Shot& shot, SpriteBody& arrow, const std::vector<std::unique_ptr<
         shot.flightAngle = float(std::atan((double(prevY) - newY) / (double(newX) - prevX)) / DEG_TO_RAD);
 
     const SpriteBody& target = *bodies.back();
-    return C2D2_SpritesCollide(imgArcher, ARCHER_FRAME_ARROW, x, y, imgTarget, 0, TruncateToInt(target.getX()),
-                               TruncateToInt(target.getY()));
+    return C2D2_SpritesCollide(imgArcher, ARCHER_FRAME_ARROW, x, y, imgTarget, 0,
+                               TruncateToInt(target.getX()), TruncateToInt(target.getY()));
 }

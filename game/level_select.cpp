@@ -8,8 +8,10 @@
 #include "scores.h"
 #include "sound.h"
 
+namespace {
+
 // Draws the picture of the player's progress and the best counts of the passed levels.
-static void DrawProgress() {
+void DrawProgress() {
     const int picture = LevelSelectPicture(bestCounts);
     C2D2_DrawSprite(imgLevelSelect[picture], 0, 0, 0);
     for (int level = 1; level <= LEVEL_COUNT; level++) {
@@ -20,12 +22,14 @@ static void DrawProgress() {
 }
 
 // The first level key (digit 1 to LEVEL_COUNT) pressed in this pump, or 0.
-static int PressedLevelKey(const C2D2_Button* keys) {
+int PressedLevelKey(const C2D2_Button* keys) {
     for (int level = 1; level <= LEVEL_COUNT; level++) {
         if (keys[C2D2_KEY_0 + level].pressed) return level;
     }
     return 0;
 }
+
+}  // namespace
 
 void RunLevelSelect() {
     C2D2_Button* keys = C2D2_GetKeys();

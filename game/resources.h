@@ -9,7 +9,12 @@ enum { SCREEN_WIDTH = 800, SCREEN_HEIGHT = 640 };
 
 // The frames of the archer's spriteset: the archer, the bow with the arrow on it while aiming, the bow
 // left at the launch angle, and the arrow in flight.
-enum { ARCHER_FRAME_BODY = 0, ARCHER_FRAME_LOADED_BOW = 1, ARCHER_FRAME_EMPTY_BOW = 2, ARCHER_FRAME_ARROW = 3 };
+enum {
+    ARCHER_FRAME_BODY = 0,
+    ARCHER_FRAME_LOADED_BOW = 1,
+    ARCHER_FRAME_EMPTY_BOW = 2,
+    ARCHER_FRAME_ARROW = 3
+};
 
 extern unsigned imgBackground;
 extern unsigned imgArcher;

@@ -17,12 +17,12 @@ HighScoreFile* highScoreFile;
 
 namespace {
 
-const char* const kScorePath = "./files/highscore.bsc";
+const char* const SCORE_PATH = "./files/highscore.bsc";
 // The most of a score file that is read; four counts take a few dozen bytes.
-const int kMaxFileText = 1 << 20;
+const int MAX_FILE_TEXT = 1 << 20;
 
 // What reading one count found: a number that fits an int, a number that does not, or no number.
-enum class CountRead { kValue, kTooLarge, kNone };
+enum class CountRead { Value, TooLarge, None };
 
 // Reads one decimal count the way "%d" does (blanks, optional sign, digits) from the text at [at, end),
 // moving at past what it read.
@@ -33,7 +33,7 @@ CountRead ReadCount(const char*& at, const char* end, int* value) {
         negative = *at == '-';
         at++;
     }
-    if (at == end || !std::isdigit(static_cast<unsigned char>(*at))) return CountRead::kNone;
+    if (at == end || !std::isdigit(static_cast<unsigned char>(*at))) return CountRead::None;
     long long magnitude = 0;
     const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
     bool fits = true;
@@ -43,9 +43,9 @@ CountRead ReadCount(const char*& at, const char* end, int* value) {
             fits = magnitude <= limit;
         }
     }
-    if (!fits) return CountRead::kTooLarge;
+    if (!fits) return CountRead::TooLarge;
     *value = static_cast<int>(negative ? -magnitude : magnitude);
-    return CountRead::kValue;
+    return CountRead::Value;
 }
 
 // Reads up to LEVEL_COUNT counts from a score file's text into counts. Reading stops at the first text that is
@@ -56,8 +56,8 @@ void ParseCounts(const char* text, int length, int* counts) {
     for (int i = 0; i < LEVEL_COUNT; i++) {
         int value;
         CountRead read = ReadCount(at, text + length, &value);
-        if (read == CountRead::kNone) break;
-        if (read == CountRead::kValue) counts[i] = value;
+        if (read == CountRead::None) break;
+        if (read == CountRead::Value) counts[i] = value;
     }
 }
 
@@ -72,11 +72,11 @@ int BetterCount(int a, int b) {
 // merged counts in counts once the file was read, and writes them to the file; 0 written, 1 when the file
 // could not be opened, read or written.
 int MergeAndWrite(int* counts) {
-    std::unique_ptr<char[]> text(new (std::nothrow) char[kMaxFileText]);
+    std::unique_ptr<char[]> text(new (std::nothrow) char[MAX_FILE_TEXT]);
     if (!text) return 1;
-    unsigned file = C2D2_OpenSaveFile(kScorePath);
+    unsigned file = C2D2_OpenSaveFile(SCORE_PATH);
     if (file == 0) return 1;
-    int length = C2D2_ReadOpenSaveFile(file, text.get(), kMaxFileText);
+    int length = C2D2_ReadOpenSaveFile(file, text.get(), MAX_FILE_TEXT);
     if (length < 0) {
         // A file that cannot be read cannot be merged with; writing over it could lose its counts.
         C2D2_CloseSaveFile(file);
@@ -109,8 +109,8 @@ int HighScoreFile::Save() {
 }
 
 int HighScoreFile::Load() {
-    std::unique_ptr<char[]> text(new (std::nothrow) char[kMaxFileText]);
-    int length = text ? C2D2_ReadSaveFile(kScorePath, text.get(), kMaxFileText) : -1;
+    std::unique_ptr<char[]> text(new (std::nothrow) char[MAX_FILE_TEXT]);
+    int length = text ? C2D2_ReadSaveFile(SCORE_PATH, text.get(), MAX_FILE_TEXT) : -1;
     if (length < 0) return Create();
     ParseCounts(text.get(), length, counts);
     return 0;
@@ -134,13 +134,17 @@ void FormatCount(char* buffer, int n) {
     buffer[2] = '\0';
 }
 
+namespace {
+
 // Writes the digits of n into buffer[0..count-1], most significant first.
-static void WriteDigits(char* buffer, long long n, int count) {
+void WriteDigits(char* buffer, long long n, int count) {
     for (int i = count - 1; i >= 0; i--) {
         buffer[i] = static_cast<char>('0' + n % 10);
         n /= 10;
     }
 }
+
+}  // namespace
 
 void FormatGauge(char* buffer, float value) {
     buffer[6] = '\0';

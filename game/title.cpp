@@ -10,8 +10,10 @@
 
 int menuChoice;
 
+namespace {
+
 // Loads every image in the order the quit sequence frees them.
-static void LoadImages() {
+void LoadImages() {
     imgBackground = C2D2_CarregaSPriteset("./files/fundo.jpg", SCREEN_WIDTH, SCREEN_HEIGHT);
     imgArcher = C2D2_CarregaSPriteset("./files/corvane.png", 96, 96);
     imgBlock = C2D2_CarregaSPriteset("./files/bloco.jpg", 32, 32);
@@ -31,7 +33,7 @@ static void LoadImages() {
 }
 
 // Frees every image in load order.
-static void FreeImages() {
+void FreeImages() {
     C2D2_FreeSpriteset(imgBackground);
     C2D2_FreeSpriteset(imgArcher);
     C2D2_FreeSpriteset(imgBlock);
@@ -46,20 +48,22 @@ static void FreeImages() {
 }
 
 // Shows the credits picture for one frame and five seconds.
-static void ShowCredits() {
+void ShowCredits() {
     C2D2_DrawSprite(imgCredits, 0, 0, 0);
     C2D2_Sync(60);
     C2D2_Pause(5000);
 }
 
 // The quit sequence: everything released in load order, the layer shut down.
-static void Quit() {
+void Quit() {
     PlayConfirmCue();
     C2D2_Pause(800);
     FreeImages();
     ReleaseGameSounds();
     C2D2_Shutdown();
 }
+
+}  // namespace
 
 int RunGame() {
     if (!C2D2_Init(SCREEN_WIDTH, SCREEN_HEIGHT, C2D2_SCREEN_WINDOW, C2D2_RENDERER_OPENGL, "Corvane")) {

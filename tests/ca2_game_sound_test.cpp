@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/c2d2_state.h"
 #include "ca2_state.h"
+#include "core/c2d2_state.h"
 #include "key_script.h"
 #include "resources.h"
 #include "scores.h"
@@ -16,25 +16,29 @@
 #include "test_support.h"
 #include "title.h"
 
+namespace {
+
 // What the game asks of the mixer, recorded through link-time wrappers.
-static std::vector<std::string> events;
+std::vector<std::string> events;
 
 // The file name of the effect slot holding a chunk, or "?".
-static std::string EffectName(const Mix_Chunk* chunk) {
+std::string EffectName(const Mix_Chunk* chunk) {
     for (const CA2_EffectSlot& slot : ca2.effects)
         if (chunk != nullptr && slot.chunk == chunk) return slot.name;
     return "?";
 }
 
-static std::string MusicName(const Mix_Music* music) {
+std::string MusicName(const Mix_Music* music) {
     for (const CA2_MusicSlot& slot : ca2.musics)
         if (music != nullptr && slot.music == music) return slot.name;
     return "?";
 }
 
-static const char* ImagesLoaded() {
+const char* ImagesLoaded() {
     return imgLevelSelect[3] != 0 && fontMain != 0 ? "after the images and the font" : "too early";
 }
+
+}  // namespace
 
 extern "C" {
 Mix_Chunk* __real_Mix_LoadWAV_RW(SDL_RWops* source, int freeSource);

@@ -11,9 +11,13 @@
 
 using namespace ca2test;
 
+namespace {
+
 // The mixer's frees are counted through link-time wrappers.
-static int chunkFrees;
-static int musicFrees;
+int chunkFrees;
+int musicFrees;
+
+}  // namespace
 extern "C" void __real_Mix_FreeChunk(Mix_Chunk* chunk);
 extern "C" void __real_Mix_FreeMusic(Mix_Music* music);
 extern "C" void __wrap_Mix_FreeChunk(Mix_Chunk* chunk) {

@@ -9,11 +9,11 @@
 
 namespace {
 
-const uint32_t kClear = 0x00000000;    // alpha 0: background
-const uint32_t kMagenta = 0xFF00FFFF;  // opaque key color: background
-const uint32_t kRed = 0xFF0000FF;
-const uint32_t kBlue = 0x0000FFFF;
-const uint32_t kWhite = 0xFFFFFFFF;
+const uint32_t CLEAR = 0x00000000;    // alpha 0: background
+const uint32_t MAGENTA = 0xFF00FFFF;  // opaque key color: background
+const uint32_t RED = 0xFF0000FF;
+const uint32_t BLUE = 0x0000FFFF;
+const uint32_t WHITE = 0xFFFFFFFF;
 
 // A filled rectangle of one glyph cell, in cell coordinates, inclusive.
 struct Stroke {
@@ -37,20 +37,20 @@ int Spacing(int size) {
 std::vector<Stroke> FontStrokes(int s, bool withAlphaCells) {
     int sp = Spacing(s);
     std::vector<Stroke> strokes = {
-        {'A', 4, s / 2, 2, s - 3, kRed},    // ink, then empty columns
-        {'B', 3, s - 1, 0, s - 1, kWhite},  // reaches the cell's right edge
-        {'C', 2, s - sp, 0, 0, kWhite},     // ends fewer than spacing columns before the edge
-        {'D', 5, 6, 0, s - 1, kBlue},       // two strokes with an empty column between
-        {'D', 8, 9, 0, s - 1, kBlue},
-        {'E', s - 5, s - 5, s - 1, s - 1, kRed},    // one pixel in the cell's bottom row
-        {' ', 0, s - 1, 0, s - 1, kWhite},          // the space's cell is full of ink
-        {10, 0, 1, 0, s - 1, kWhite},               // newline
-        {0, 0, 0, 0, s - 1, kWhite},                // the image's first cell
-        {200, 1, 3, 0, s - 1, kWhite},              // grid row 12
-        {255, s - 1, s - 1, s - 1, s - 1, kWhite},  // the image's last pixel
+        {'A', 4, s / 2, 2, s - 3, RED},    // ink, then empty columns
+        {'B', 3, s - 1, 0, s - 1, WHITE},  // reaches the cell's right edge
+        {'C', 2, s - sp, 0, 0, WHITE},     // ends fewer than spacing columns before the edge
+        {'D', 5, 6, 0, s - 1, BLUE},       // two strokes with an empty column between
+        {'D', 8, 9, 0, s - 1, BLUE},
+        {'E', s - 5, s - 5, s - 1, s - 1, RED},    // one pixel in the cell's bottom row
+        {' ', 0, s - 1, 0, s - 1, WHITE},          // the space's cell is full of ink
+        {10, 0, 1, 0, s - 1, WHITE},               // newline
+        {0, 0, 0, 0, s - 1, WHITE},                // the image's first cell
+        {200, 1, 3, 0, s - 1, WHITE},              // grid row 12
+        {255, s - 1, s - 1, s - 1, s - 1, WHITE},  // the image's last pixel
     };
     if (withAlphaCells) {
-        strokes.push_back({'G', 0, 3, 0, s - 1, kMagenta});    // key color is background
+        strokes.push_back({'G', 0, 3, 0, s - 1, MAGENTA});    // key color is background
         strokes.push_back({'G', 4, 5, 0, s - 1, 0xFFFFFF00});  // white of alpha 0 is background
         strokes.push_back({'G', 7, 7, 0, 0, 0x00FF0001});      // alpha 1 is ink
     }
@@ -156,10 +156,10 @@ TEST_F(FontTest, MeasuresLeftEdgesAndAdvancesForEachSpacingRange) {
         bool withAlphaCells;
         uint32_t background;
     } cases[] = {
-        {16, "f16.png", true, kClear},     // spacing 1
-        {32, "f32.png", true, kClear},     // spacing 2
-        {64, "f64.png", true, kClear},     // spacing 3
-        {32, "f32.bmp", false, kMagenta},  // a 32-bit BMP on the key color
+        {16, "f16.png", true, CLEAR},     // spacing 1
+        {32, "f32.png", true, CLEAR},     // spacing 2
+        {64, "f64.png", true, CLEAR},     // spacing 3
+        {32, "f32.bmp", false, MAGENTA},  // a 32-bit BMP on the key color
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -181,7 +181,7 @@ TEST_F(FontTest, MeasuresLeftEdgesAndAdvancesForEachSpacingRange) {
 }
 
 TEST_F(FontTest, TextSizeSumsTheAdvancesOfTheBytes) {
-    unsigned font = Load(Save(MakeFont(32, true, kClear), "f.png"), 32);
+    unsigned font = Load(Save(MakeFont(32, true, CLEAR), "f.png"), 32);
     ASSERT_NE(font, 0u) << output;
     struct Case {
         const char* text;
@@ -202,7 +202,7 @@ TEST_F(FontTest, TextSizeSumsTheAdvancesOfTheBytes) {
 }
 
 TEST_F(FontTest, DrawTextPlacesEachGlyphThroughTheBackend) {
-    unsigned font = Load(Save(MakeFont(32, true, kClear), "f.png"), 32);
+    unsigned font = Load(Save(MakeFont(32, true, CLEAR), "f.png"), 32);
     ASSERT_NE(font, 0u) << output;
     unsigned sheet = c2d2.fonts[font - 1].glyphSpriteset;
     // Advances at size 32: 'A' 15 (left 4), space 16, 'E' 3 (left 27), 200 5 (left 1), newline 4.
@@ -235,7 +235,7 @@ TEST_F(FontTest, DrawnTextReadBackFromTheFrame) {
     struct Case {
         const char* file;
         uint32_t background;
-    } cases[] = {{"f.png", kClear}, {"f.bmp", kMagenta}};
+    } cases[] = {{"f.png", CLEAR}, {"f.bmp", MAGENTA}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         tst::Image fontImage = MakeFont(32, false, c.background);
@@ -270,7 +270,7 @@ TEST_F(FontTest, DrawnTextReadBackFromTheFrame) {
 }
 
 TEST_F(FontTest, SameFileNameSharesOneFontWithAUseCount) {
-    std::string path = Save(MakeFont(16, true, kClear), "f.png");
+    std::string path = Save(MakeFont(16, true, CLEAR), "f.png");
     unsigned first = Load(path, 16);
     ASSERT_NE(first, 0u) << output;
     unsigned second = Load(path, 32);  // the size of a shared load is not looked at
@@ -307,7 +307,7 @@ TEST_F(FontTest, SameFileNameSharesOneFontWithAUseCount) {
 }
 
 TEST_F(FontTest, AFontOverALoadedSpritesetSharesItAndLeavesItLoaded) {
-    std::string path = Save(MakeFont(16, true, kClear), "f.png");
+    std::string path = Save(MakeFont(16, true, CLEAR), "f.png");
     unsigned sprites = C2D2_CarregaSPriteset(path.c_str(), 16, 16);
     ASSERT_NE(sprites, 0u);
     unsigned font = Load(path, 16);
@@ -320,7 +320,7 @@ TEST_F(FontTest, AFontOverALoadedSpritesetSharesItAndLeavesItLoaded) {
 }
 
 TEST_F(FontTest, ShutdownReleasesFontsWhateverTheirCount) {
-    std::string path = Save(MakeFont(16, true, kClear), "f.png");
+    std::string path = Save(MakeFont(16, true, CLEAR), "f.png");
     unsigned font = Load(path, 16);
     ASSERT_NE(font, 0u) << output;
     Load(path, 16);
@@ -336,9 +336,9 @@ TEST_F(FontTest, ShutdownReleasesFontsWhateverTheirCount) {
 }
 
 TEST_F(FontTest, RefusedLoadsSayWhyAndLeaveTheSlotFree) {
-    Save(MakeFont(16, true, kClear), "f.png");
-    Save(tst::MakeImage(160, 160, kClear), "s10.png");   // right for size 10, padded to 256 on OpenGL
-    Save(tst::MakeImage(240, 240, kClear), "s240.png");  // padded to 256: passes for size 16 here
+    Save(MakeFont(16, true, CLEAR), "f.png");
+    Save(tst::MakeImage(160, 160, CLEAR), "s10.png");   // right for size 10, padded to 256 on OpenGL
+    Save(tst::MakeImage(240, 240, CLEAR), "s240.png");  // padded to 256: passes for size 16 here
     std::string f = dir.FilesPath() + "/f.png";
     std::string s10 = dir.FilesPath() + "/s10.png";
     std::string s240 = dir.FilesPath() + "/s240.png";
@@ -388,7 +388,7 @@ TEST_F(FontTest, RefusedLoadsSayWhyAndLeaveTheSlotFree) {
 }
 
 TEST_F(FontTest, AFullTableRefusesWithoutAMessage) {
-    std::string base = Save(MakeFont(16, true, kClear), "f.png");
+    std::string base = Save(MakeFont(16, true, CLEAR), "f.png");
     std::string prefix;
     for (int i = 0; i < C2D2_MAX_FONTS; i++) {
         // Each spelling of the path is a font of its own.
@@ -435,7 +435,7 @@ TEST(FontSoftware, AnyGridSideLoadsAndSpacingEndsAt31And63) {
     for (int size : {10, 31, 63}) {
         SCOPED_TRACE(size);
         std::string path = dir.FilesPath() + "/f" + std::to_string(size) + ".png";
-        ASSERT_TRUE(tst::WritePng(MakeFont(size, true, kClear), path));
+        ASSERT_TRUE(tst::WritePng(MakeFont(size, true, CLEAR), path));
         quiet.Start();
         unsigned font = C2D2_LoadFont(path.c_str(), size);
         std::string output = quiet.Stop();

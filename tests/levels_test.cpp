@@ -68,7 +68,8 @@ TEST(LevelLayouts, EveryLevelMatchesItsTableRowByRow) {
                 << o.y;
         }
     }
-    EXPECT_EQ(&GetLevelLayout(0), &GetLevelLayout(1)) << "numbers outside 1 to LEVEL_COUNT fall back to level 1";
+    EXPECT_EQ(&GetLevelLayout(0), &GetLevelLayout(1))
+        << "numbers outside 1 to LEVEL_COUNT fall back to level 1";
     EXPECT_EQ(&GetLevelLayout(5), &GetLevelLayout(1));
 }
 

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kScoreFile = "files/highscore.bsc";
+const char* const SCORE_FILE = "files/highscore.bsc";
 
 std::string CountText(int n) {
     char buffer[3] = {'x', 'x', 'x'};
@@ -123,7 +123,7 @@ TEST_F(ScoreFileTest, FirstStartCreatesFourZerosAndKeepsTheCountsInMemory) {
     int counts[LEVEL_COUNT] = {3, 1, 4, 1};
     HighScoreFile file(counts);
     EXPECT_EQ(file.Load(), 0);
-    EXPECT_EQ(tst::ReadFile(kScoreFile), "0\n0\n0\n0\n");
+    EXPECT_EQ(tst::ReadFile(SCORE_FILE), "0\n0\n0\n0\n");
     EXPECT_EQ(Counts(counts), "3 1 4 1 ");
 }
 
@@ -160,13 +160,13 @@ TEST_F(ScoreFileTest, LoadReadsUpToFourNumbersAndStopsAtTheFirstUnreadableOne) {
         {"1\n" + std::string(5000, '9') + "\n3\n4\n", "1 -7 3 4 "},
     };
     for (const Case& c : cases) {
-        tst::WriteFile(kScoreFile, c.text);
+        tst::WriteFile(SCORE_FILE, c.text);
         EXPECT_EQ(LoadedCounts(), c.counts) << "file text \"" << c.text.substr(0, 40) << "\"";
     }
 }
 
 TEST_F(ScoreFileTest, LoadedCountsAreShownAsTheirText) {
-    tst::WriteFile(kScoreFile, "12\n7\n150\n0\n");
+    tst::WriteFile(SCORE_FILE, "12\n7\n150\n0\n");
     int counts[LEVEL_COUNT] = {};
     HighScoreFile file(counts);
     ASSERT_EQ(file.Load(), 0);
@@ -179,13 +179,13 @@ TEST_F(ScoreFileTest, LoadedCountsAreShownAsTheirText) {
 }
 
 TEST_F(ScoreFileTest, SavingANewBestReplacesTheWholeFile) {
-    tst::WriteFile(kScoreFile, "15\n3\n4\n5\n");
+    tst::WriteFile(SCORE_FILE, "15\n3\n4\n5\n");
     int counts[LEVEL_COUNT] = {};
     HighScoreFile file(counts);
     ASSERT_EQ(file.Load(), 0);
     counts[0] = 9;
     EXPECT_EQ(file.Save(), 0);
-    EXPECT_EQ(tst::ReadFile(kScoreFile), "9\n3\n4\n5\n");
+    EXPECT_EQ(tst::ReadFile(SCORE_FILE), "9\n3\n4\n5\n");
     EXPECT_EQ(LoadedCounts(), "9 3 4 5 ");
     EXPECT_EQ(FolderEntries("files"), std::set<std::string>{"highscore.bsc"});
 }
@@ -194,14 +194,14 @@ TEST_F(ScoreFileTest, SavingWithoutAFileCreatesItWithTheCounts) {
     int counts[LEVEL_COUNT] = {8, 0, 0, 0};
     HighScoreFile file(counts);
     EXPECT_EQ(file.Save(), 0);
-    EXPECT_EQ(tst::ReadFile(kScoreFile), "8\n0\n0\n0\n");
+    EXPECT_EQ(tst::ReadFile(SCORE_FILE), "8\n0\n0\n0\n");
 }
 
 // Whatever sits at a name a save might take for its new file (a link out of the folder, a folder, a FIFO),
 // the save goes through, writes nothing through it and leaves it as it was.
 TEST_F(ScoreFileTest, NothingInTheFolderBlocksASaveOrIsWrittenThrough) {
     tst::WriteFile("outside.txt", "keep me");
-    const std::string blocker = std::string(kScoreFile) + ".tmp";
+    const std::string blocker = std::string(SCORE_FILE) + ".tmp";
     const std::function<void()> blockers[] = {
         [&] { fs::create_symlink(dir.Path() + "/outside.txt", blocker); },
         [&] { fs::create_directories(blocker + "/inside"); },
@@ -209,13 +209,13 @@ TEST_F(ScoreFileTest, NothingInTheFolderBlocksASaveOrIsWrittenThrough) {
     };
     for (size_t i = 0; i < std::size(blockers); i++) {
         SCOPED_TRACE("blocker " + std::to_string(i));
-        tst::WriteFile(kScoreFile, "15\n3\n0\n0\n");
+        tst::WriteFile(SCORE_FILE, "15\n3\n0\n0\n");
         blockers[i]();
         const auto before = FolderEntries("files");
         int counts[LEVEL_COUNT] = {9, 0, 6, 0};
         HighScoreFile file(counts);
         EXPECT_EQ(file.Save(), 0);
-        EXPECT_EQ(tst::ReadFile(kScoreFile), "9\n3\n6\n0\n");
+        EXPECT_EQ(tst::ReadFile(SCORE_FILE), "9\n3\n6\n0\n");
         EXPECT_EQ(tst::ReadFile("outside.txt"), "keep me");
         EXPECT_EQ(FolderEntries("files"), before) << "a save left a file behind or removed one";
         fs::remove_all(blocker);
@@ -225,10 +225,10 @@ TEST_F(ScoreFileTest, NothingInTheFolderBlocksASaveOrIsWrittenThrough) {
 TEST_F(ScoreFileTest, ASaveOverAFolderReturnsOneAndChangesNothing) {
     int counts[LEVEL_COUNT] = {1, 2, 3, 4};
     HighScoreFile file(counts);
-    fs::create_directory(kScoreFile);
-    tst::WriteFile(std::string(kScoreFile) + "/note", "mine");
+    fs::create_directory(SCORE_FILE);
+    tst::WriteFile(std::string(SCORE_FILE) + "/note", "mine");
     EXPECT_EQ(file.Save(), 1);
-    EXPECT_EQ(tst::ReadFile(std::string(kScoreFile) + "/note"), "mine");
+    EXPECT_EQ(tst::ReadFile(std::string(SCORE_FILE) + "/note"), "mine");
     EXPECT_EQ(FolderEntries("files"), std::set<std::string>{"highscore.bsc"});
     EXPECT_EQ(Counts(counts), "1 2 3 4 ");
 }
@@ -238,7 +238,7 @@ TEST_F(ScoreFileTest, ASaveCutShortAtAnyByteLeavesTheOldOrTheNewCounts) {
     const std::string oldText = "0\n0\n0\n0\n";
     const std::string newText = "100\n200\n300\n400\n";
     for (size_t limit = 0; limit <= newText.size(); limit++) {
-        tst::WriteFile(kScoreFile, oldText);
+        tst::WriteFile(SCORE_FILE, oldText);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -255,14 +255,14 @@ TEST_F(ScoreFileTest, ASaveCutShortAtAnyByteLeavesTheOldOrTheNewCounts) {
         ASSERT_TRUE(WIFEXITED(status)) << "limit " << limit;
         bool saved = WEXITSTATUS(status) == 0;
         EXPECT_EQ(saved, limit >= newText.size()) << "limit " << limit;
-        EXPECT_EQ(tst::ReadFile(kScoreFile), saved ? newText : oldText) << "limit " << limit;
+        EXPECT_EQ(tst::ReadFile(SCORE_FILE), saved ? newText : oldText) << "limit " << limit;
         EXPECT_EQ(FolderEntries("files"), std::set<std::string>{"highscore.bsc"}) << "limit " << limit;
     }
 }
 
 // A process killed at an arbitrary moment of a save leaves a file holding the counts of one whole save.
 TEST_F(ScoreFileTest, ASaveKilledMidwayLeavesTheCountsOfOneWholeSave) {
-    tst::WriteFile(kScoreFile, "0\n0\n0\n0\n");
+    tst::WriteFile(SCORE_FILE, "0\n0\n0\n0\n");
     for (int round = 0; round < 12; round++) {
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
@@ -288,7 +288,7 @@ TEST_F(ScoreFileTest, ASaveKilledMidwayLeavesTheCountsOfOneWholeSave) {
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        std::string text = tst::ReadFile(kScoreFile);
+        std::string text = tst::ReadFile(SCORE_FILE);
         int n = std::atoi(text.c_str());
         std::string whole = std::to_string(n) + "\n";
         EXPECT_TRUE(n > 0 && text == whole + whole + whole + whole)
@@ -344,7 +344,7 @@ bool Readable(int fd) {
 // Two games that both loaded their counts before either saved: the second save merges with the first,
 // level by level the better count (0 = not passed), and the merged counts become the second game's.
 TEST_F(ScoreFileTest, TwoGamesThatLoadedBeforeEitherSavedKeepEachOthersBests) {
-    tst::WriteFile(kScoreFile, "0\n8\n0\n0\n");
+    tst::WriteFile(SCORE_FILE, "0\n8\n0\n0\n");
     int loaded[2], go[2];
     ASSERT_EQ(pipe(loaded), 0);
     ASSERT_EQ(pipe(go), 0);
@@ -385,13 +385,13 @@ TEST_F(ScoreFileTest, TwoGamesThatLoadedBeforeEitherSavedKeepEachOthersBests) {
     ASSERT_EQ(waitpid(first, &status, 0), first);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(first_report, "0: 3 7 4 2 ") << "the first game's counts after its save";
-    EXPECT_EQ(tst::ReadFile(kScoreFile), "3\n7\n4\n2\n");
+    EXPECT_EQ(tst::ReadFile(SCORE_FILE), "3\n7\n4\n2\n");
     for (int fd : {loaded[0], go[0], go[1]}) close(fd);
 }
 
 // While another game holds the score file's lock, a save waits; it then merges with what that game wrote.
 TEST_F(ScoreFileTest, ASaveWaitsForTheLockOfAnotherGameAndMergesWithWhatItWrote) {
-    tst::WriteFile(kScoreFile, "0\n0\n0\n0\n");
+    tst::WriteFile(SCORE_FILE, "0\n0\n0\n0\n");
     int go[2], done[2];
     ASSERT_EQ(pipe(go), 0);
     ASSERT_EQ(pipe(done), 0);
@@ -407,7 +407,7 @@ TEST_F(ScoreFileTest, ASaveWaitsForTheLockOfAnotherGameAndMergesWithWhatItWrote)
         _exit(write(done[1], report.data(), report.size()) == ssize_t(report.size()) ? 0 : 1);
     }
     close(done[1]);
-    unsigned held = C2D2_OpenSaveFile(kScoreFile);
+    unsigned held = C2D2_OpenSaveFile(SCORE_FILE);
     ASSERT_NE(held, 0u);
     ASSERT_EQ(write(go[1], "x", 1), 1);
     pollfd wait = {done[0], POLLIN, 0};
@@ -419,7 +419,7 @@ TEST_F(ScoreFileTest, ASaveWaitsForTheLockOfAnotherGameAndMergesWithWhatItWrote)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_EQ(report, "0: 5 7 0 0 ");
-    EXPECT_EQ(tst::ReadFile(kScoreFile), "5\n7\n0\n0\n");
+    EXPECT_EQ(tst::ReadFile(SCORE_FILE), "5\n7\n0\n0\n");
     for (int fd : {go[0], go[1], done[0]}) close(fd);
 }
 
@@ -436,9 +436,9 @@ TEST_F(ScoreFileTest, AScoreFileThatIsNotARegularFileIsUnreadableAndNeverWritten
         std::function<void()> make;
         mode_t type;  // what lstat must still find in the score file's place
     } cases[] = {
-        {"fifo", [] { mkfifo(kScoreFile, 0644); }, S_IFIFO},
-        {"folder", [] { fs::create_directories(std::string(kScoreFile) + "/inside"); }, S_IFDIR},
-        {"link to a fifo", [&] { fs::create_symlink(fifo, kScoreFile); }, S_IFLNK},
+        {"fifo", [] { mkfifo(SCORE_FILE, 0644); }, S_IFIFO},
+        {"folder", [] { fs::create_directories(std::string(SCORE_FILE) + "/inside"); }, S_IFDIR},
+        {"link to a fifo", [&] { fs::create_symlink(fifo, SCORE_FILE); }, S_IFLNK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -452,20 +452,20 @@ TEST_F(ScoreFileTest, AScoreFileThatIsNotARegularFileIsUnreadableAndNeverWritten
         });
         EXPECT_EQ(report, "111 3 1 4 1 ");
         struct stat info;
-        ASSERT_EQ(lstat(kScoreFile, &info), 0);
+        ASSERT_EQ(lstat(SCORE_FILE, &info), 0);
         EXPECT_EQ(info.st_mode & S_IFMT, c.type);
         EXPECT_FALSE(Readable(reader)) << "counts were written into the FIFO";
         EXPECT_EQ(FolderEntries("files"), std::set<std::string>{"highscore.bsc"});
-        fs::remove_all(kScoreFile);
+        fs::remove_all(SCORE_FILE);
     }
     close(reader);
 }
 
 // A score file the game may write in a folder it may not add to: the save rewrites the file itself.
 TEST_F(ScoreFileTest, AWritableFileInAFolderThatTakesNoNewFileIsRewrittenInPlace) {
-    tst::WriteFile(kScoreFile, "15\n3\n4\n5\n");
+    tst::WriteFile(SCORE_FILE, "15\n3\n4\n5\n");
     struct stat before;
-    ASSERT_EQ(stat(kScoreFile, &before), 0);
+    ASSERT_EQ(stat(SCORE_FILE, &before), 0);
     ASSERT_EQ(chmod("files", 0555), 0);
     std::string report = InChild([] {
         tst::PermissionBitsBind bind;
@@ -477,9 +477,9 @@ TEST_F(ScoreFileTest, AWritableFileInAFolderThatTakesNoNewFileIsRewrittenInPlace
     });
     chmod("files", 0755);
     EXPECT_EQ(report, "0");
-    EXPECT_EQ(tst::ReadFile(kScoreFile), "9\n3\n4\n5\n");
+    EXPECT_EQ(tst::ReadFile(SCORE_FILE), "9\n3\n4\n5\n");
     struct stat after;
-    ASSERT_EQ(stat(kScoreFile, &after), 0);
+    ASSERT_EQ(stat(SCORE_FILE, &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not rewritten";
     EXPECT_EQ(FolderEntries("files"), std::set<std::string>{"highscore.bsc"});
 }
@@ -494,16 +494,16 @@ TEST_F(ScoreFileTest, ASaveGoesThroughLinksToTheirTargetAndKeepsThem) {
         std::function<void()> make;  // makes files/highscore.bsc lead to target
         std::string link;            // what the link at files/highscore.bsc reads afterwards, "" for none
     } cases[] = {
-        {"relative link", [] { fs::create_symlink("../elsewhere/scores", kScoreFile); },
+        {"relative link", [] { fs::create_symlink("../elsewhere/scores", SCORE_FILE); },
          "../elsewhere/scores"},
-        {"absolute link", [&] { fs::create_symlink(target, kScoreFile); }, target},
+        {"absolute link", [&] { fs::create_symlink(target, SCORE_FILE); }, target},
         {"chain of links",
          [&] {
              fs::create_symlink("../elsewhere/scores", "files/middle");
-             fs::create_symlink("middle", kScoreFile);
+             fs::create_symlink("middle", SCORE_FILE);
          },
          "middle"},
-        {"hard link", [&] { fs::create_hard_link(target, kScoreFile); }, ""},
+        {"hard link", [&] { fs::create_hard_link(target, SCORE_FILE); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -513,36 +513,36 @@ TEST_F(ScoreFileTest, ASaveGoesThroughLinksToTheirTargetAndKeepsThem) {
         HighScoreFile file(counts);
         EXPECT_EQ(file.Save(), 0);
         EXPECT_EQ(tst::ReadFile(target), "9\n3\n6\n0\n");
-        EXPECT_EQ(tst::ReadFile(kScoreFile), "9\n3\n6\n0\n");
+        EXPECT_EQ(tst::ReadFile(SCORE_FILE), "9\n3\n6\n0\n");
         if (!c.link.empty()) {
-            ASSERT_TRUE(fs::is_symlink(kScoreFile));
-            EXPECT_EQ(fs::read_symlink(kScoreFile).string(), c.link);
+            ASSERT_TRUE(fs::is_symlink(SCORE_FILE));
+            EXPECT_EQ(fs::read_symlink(SCORE_FILE).string(), c.link);
         }
         EXPECT_EQ(FolderEntries("elsewhere"), std::set<std::string>{"scores"});
         for (const auto& entry : FolderEntries("files")) fs::remove(std::string("files/") + entry);
         fs::remove(target);
     }
     // A link to a file not made yet: the save makes the target.
-    fs::create_symlink("../elsewhere/scores", kScoreFile);
+    fs::create_symlink("../elsewhere/scores", SCORE_FILE);
     int counts[LEVEL_COUNT] = {4, 0, 0, 0};
     HighScoreFile file(counts);
     EXPECT_EQ(file.Save(), 0);
     EXPECT_EQ(tst::ReadFile(target), "4\n0\n0\n0\n");
-    EXPECT_TRUE(fs::is_symlink(kScoreFile));
+    EXPECT_TRUE(fs::is_symlink(SCORE_FILE));
 }
 
 // A saved file keeps the permissions it had.
 TEST_F(ScoreFileTest, ASavedFileKeepsItsMode) {
     for (mode_t mode : {0600, 0640, 0604, 0666}) {
-        tst::WriteFile(kScoreFile, "0\n0\n0\n0\n");
-        ASSERT_EQ(chmod(kScoreFile, mode), 0);
+        tst::WriteFile(SCORE_FILE, "0\n0\n0\n0\n");
+        ASSERT_EQ(chmod(SCORE_FILE, mode), 0);
         int counts[LEVEL_COUNT] = {2, 0, 0, 0};
         HighScoreFile file(counts);
         EXPECT_EQ(file.Save(), 0);
         struct stat info;
-        ASSERT_EQ(stat(kScoreFile, &info), 0);
+        ASSERT_EQ(stat(SCORE_FILE, &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode) << "mode " << std::oct << mode;
-        EXPECT_EQ(tst::ReadFile(kScoreFile), "2\n0\n0\n0\n");
+        EXPECT_EQ(tst::ReadFile(SCORE_FILE), "2\n0\n0\n0\n");
     }
 }
 
@@ -591,11 +591,11 @@ TEST(ScoreStartUp, ReadsOrCreatesTheFileAndFormatsTheCounts) {
         SCOPED_TRACE(c.file ? c.file : "no file");
         tst::GameDir dir(false);
         if (c.file) {
-            ASSERT_TRUE(tst::WriteFile(kScoreFile, c.file));
+            ASSERT_TRUE(tst::WriteFile(SCORE_FILE, c.file));
         }
         for (int& count : bestCounts) count = 0;
         RunGameToQuit([] {});
-        EXPECT_EQ(tst::ReadFile(kScoreFile), c.fileAfter);
+        EXPECT_EQ(tst::ReadFile(SCORE_FILE), c.fileAfter);
         for (int i = 0; i < LEVEL_COUNT; i++) EXPECT_STREQ(bestCountText[i], c.texts[i]) << "level " << i + 1;
     }
 }

@@ -4,8 +4,10 @@
 
 #include "core/c2d2_state.h"
 
+namespace {
+
 // The raw value of the pixel at (x, y), which lies inside the surface; caller locks.
-static uint32_t PixelValue(const SDL_Surface* surface, int x, int y) {
+uint32_t PixelValue(const SDL_Surface* surface, int x, int y) {
     const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch +
                        x * surface->format->BytesPerPixel;
     switch (surface->format->BytesPerPixel) {
@@ -21,14 +23,16 @@ static uint32_t PixelValue(const SDL_Surface* surface, int x, int y) {
 }
 
 // The transparency rule on a raw pixel value: the key color's value, or alpha 0 in the top byte.
-static bool IsTransparentValue(uint32_t value, uint32_t key) {
+bool IsTransparentValue(uint32_t value, uint32_t key) {
     return value == key || (value & 0xFF000000u) == 0;
 }
 
 // The surface's key color, opaque magenta, as a raw pixel value.
-static uint32_t KeyValue(SDL_Surface* surface) {
+uint32_t KeyValue(SDL_Surface* surface) {
     return SDL_MapRGBA(surface->format, 255, 0, 255, 255);
 }
+
+}  // namespace
 
 bool C2D2_IsTransparentPixel(SDL_Surface* surface, int x, int y) {
     if (surface == nullptr || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return false;
@@ -86,10 +90,11 @@ C2D2_Bitmask** C2D2_CreateFrameBitmasks(int frameWidth, int frameHeight, int ima
     return masks;
 }
 
+namespace {
+
 // Fills a mask from the 32-bit pixels of the frame at (left, top), which lies inside the surface: 32 pixels
 // make one word, and the spare bits at the end of each row are cleared. Caller locks.
-static void FillMaskFromRows(const SDL_Surface* surface, int left, int top, uint32_t key,
-                             C2D2_Bitmask* mask) {
+void FillMaskFromRows(const SDL_Surface* surface, int left, int top, uint32_t key, C2D2_Bitmask* mask) {
     for (int py = 0; py < mask->height; py++) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
                                                                 (top + py) * surface->pitch) +
@@ -106,6 +111,8 @@ static void FillMaskFromRows(const SDL_Surface* surface, int left, int top, uint
         }
     }
 }
+
+}  // namespace
 
 void C2D2_BuildFrameBitmasks(SDL_Surface* surface, int frameWidth, int frameHeight, int imageWidth,
                              int imageHeight, C2D2_Bitmask** masks) {

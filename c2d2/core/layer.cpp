@@ -75,8 +75,10 @@ void C2D2_ButtonUp(C2D2_Button& button) {
     button.released = 1;
 }
 
+namespace {
+
 // Key index of an SDL key symbol, or -1 for a key outside the table.
-static int KeyIndex(SDLKey symbol) {
+int KeyIndex(SDLKey symbol) {
     switch (symbol) {
         case SDLK_UP:
             return C2D2_KEY_UP;
@@ -121,7 +123,7 @@ static int KeyIndex(SDLKey symbol) {
 }
 
 // Mouse record index of an SDL button number, or -1 for the wheel and others.
-static int MouseIndex(uint8_t button) {
+int MouseIndex(uint8_t button) {
     switch (button) {
         case 1:
             return C2D2_MOUSE_LEFT;
@@ -133,6 +135,8 @@ static int MouseIndex(uint8_t button) {
             return -1;
     }
 }
+
+}  // namespace
 
 void C2D2_PumpEvents() {
     for (C2D2_Button& key : c2d2.keys) key.pressed = key.released = 0;
@@ -230,10 +234,12 @@ void C2D2_FreeSpriteset(unsigned id) {
     c2d2.display.freeSpriteset(id);
 }
 
+namespace {
+
 // Fills the record of a draw of a loaded slot's frame; false for a draw that cannot touch a pixel (a bad id,
 // a free slot or a frame past the last) and for a kind frame reuse refuses. Those go to the backend at
 // once, which answers them as it does.
-static bool Recordable(unsigned id, unsigned frame, C2D2_DrawRecord& draw, uint8_t kind) {
+bool Recordable(unsigned id, unsigned frame, C2D2_DrawRecord& draw, uint8_t kind) {
     if (id == 0 || id > C2D2_MAX_SPRITESETS) return false;
     const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
     if (slot.image == nullptr || frame >= unsigned(slot.framesAcross * slot.framesDown)) return false;
@@ -245,6 +251,8 @@ static bool Recordable(unsigned id, unsigned frame, C2D2_DrawRecord& draw, uint8
     draw.frame = frame;
     return true;
 }
+
+}  // namespace
 
 bool C2D2_DrawSprite(unsigned id, unsigned frame, int x, int y) {
     if (!c2d2.display.drawSprite) return false;

@@ -7,21 +7,23 @@
 
 #include "core/c2d2_state.h"
 
+namespace {
+
 // Channel masks of the texture surface: bytes R, G, B, A in memory order on a little-endian machine.
-static const Uint32 TEXTURE_RMASK = 0x000000FF;
-static const Uint32 TEXTURE_GMASK = 0x0000FF00;
-static const Uint32 TEXTURE_BMASK = 0x00FF0000;
-static const Uint32 TEXTURE_AMASK = 0xFF000000;
+const Uint32 TEXTURE_RMASK = 0x000000FF;
+const Uint32 TEXTURE_GMASK = 0x0000FF00;
+const Uint32 TEXTURE_BMASK = 0x00FF0000;
+const Uint32 TEXTURE_AMASK = 0xFF000000;
 
 // Whether a surface already has the texture surface's pixel layout.
-static bool HasTextureLayout(const SDL_Surface* surface) {
+bool HasTextureLayout(const SDL_Surface* surface) {
     const SDL_PixelFormat* f = surface->format;
     return f->BytesPerPixel == 4 && f->Rmask == TEXTURE_RMASK && f->Gmask == TEXTURE_GMASK &&
            f->Bmask == TEXTURE_BMASK && f->Amask == TEXTURE_AMASK;
 }
 
 // Whether a loaded image can be the texture surface as it is: a square of side 2^4..2^10 in texture layout.
-static bool UsableAsTexture(const SDL_Surface* image) {
+bool UsableAsTexture(const SDL_Surface* image) {
     if (image->w != image->h || !HasTextureLayout(image)) return false;
     for (int n = 4; n <= 10; n++) {
         if (image->w == int(std::pow(2.0, n))) return true;
@@ -30,7 +32,7 @@ static bool UsableAsTexture(const SDL_Surface* image) {
 }
 
 // Turns every opaque magenta pixel of the surface into transparent black.
-static void C2D2GL_KeyToTransparent(SDL_Surface* surface) {
+void C2D2GL_KeyToTransparent(SDL_Surface* surface) {
     Uint32 key = SDL_MapRGBA(surface->format, 255, 0, 255, 255);
     SDL_LockSurface(surface);
     for (int y = 0; y < surface->h; y++) {
@@ -43,7 +45,7 @@ static void C2D2GL_KeyToTransparent(SDL_Surface* surface) {
 }
 
 // Makes the T x T texture surface holding the loaded image at its top-left corner, or null.
-static SDL_Surface* MakeTextureSurface(SDL_Surface* loaded, int side) {
+SDL_Surface* MakeTextureSurface(SDL_Surface* loaded, int side) {
     SDL_Surface* surface =
         SDL_CreateRGBSurface(0, side, side, 32, TEXTURE_RMASK, TEXTURE_GMASK, TEXTURE_BMASK, TEXTURE_AMASK);
     if (surface == nullptr) return nullptr;
@@ -65,6 +67,8 @@ static SDL_Surface* MakeTextureSurface(SDL_Surface* loaded, int side) {
     }
     return surface;
 }
+
+}  // namespace
 
 unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight) {
     if (C2D2_FindSpriteset(fileName) == 0 && (frameWidth < 0 || frameHeight < 0)) return 0;
@@ -162,16 +166,18 @@ void C2D2GL_FreeSpriteset(unsigned id) {
     C2D2_ReleaseImageAndMasks(slot);
 }
 
+namespace {
+
 // Whether the id names a loaded slot with a texture and the frame is one of its frames.
-static bool DrawableFrame(unsigned id, unsigned frame) {
+bool DrawableFrame(unsigned id, unsigned frame) {
     if (id == 0 || id > C2D2_MAX_SPRITESETS) return false;
     const C2D2_Spriteset& slot = c2d2.spritesets[id - 1];
     return slot.texture != 0 && frame < unsigned(slot.framesAcross * slot.framesDown);
 }
 
 // Draws a frame onto four corners with a color: texture state through the cache, then two triangles.
-static void DrawQuad(C2D2_Spriteset& slot, unsigned frameNumber, const int xs[4], const int ys[4], uint8_t r,
-                     uint8_t g, uint8_t b, uint8_t a) {
+void DrawQuad(C2D2_Spriteset& slot, unsigned frameNumber, const int xs[4], const int ys[4], uint8_t r,
+              uint8_t g, uint8_t b, uint8_t a) {
     int frame = int(frameNumber);
     double uLeft = double((frame % slot.framesAcross) * slot.frameWidth) / slot.textureWidth;
     double vTop = double((frame / slot.framesAcross) * slot.frameHeight) / slot.textureHeight;
@@ -205,6 +211,8 @@ static void DrawQuad(C2D2_Spriteset& slot, unsigned frameNumber, const int xs[4]
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }
+
+}  // namespace
 
 bool C2D2GL_DrawSprite(unsigned id, unsigned frame, int x, int y) {
     if (!DrawableFrame(id, frame)) return false;

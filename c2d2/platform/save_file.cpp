@@ -34,15 +34,19 @@ EM_ASYNC_JS(int, C2D2_FlushPageStorage, (), {
 });
 // clang-format on
 #else
-static int C2D2_FlushPageStorage() {
+namespace {
+
+int C2D2_FlushPageStorage() {
     return 1;
 }
+
+}  // namespace
 #endif
 
 namespace {
 
 // How often an open gives way to a save of another game that replaced the file meanwhile.
-const int kOpenAttempts = 64;
+const int OPEN_ATTEMPTS = 64;
 
 // The open slot named by id, or null.
 C2D2_SaveSlot* OpenSlot(unsigned id) {
@@ -53,10 +57,10 @@ C2D2_SaveSlot* OpenSlot(unsigned id) {
 
 #ifdef _WIN32
 
-const intptr_t kNoHandle = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+const intptr_t NO_HANDLE = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
 // The lock covers one byte far beyond any score file's end: Windows locks are mandatory, and a lock over
 // the content would keep other games from even reading it.
-const DWORD kLockOffsetHigh = 0x40000000;
+const DWORD LOCK_OFFSET_HIGH = 0x40000000;
 
 HANDLE AsHandle(intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
@@ -75,38 +79,38 @@ bool SameFile(HANDLE handle, const char* path) {
     return same;
 }
 
-// Opens path as a regular file (created when missing for an update) and locks it; kNoHandle when it is
+// Opens path as a regular file (created when missing for an update) and locks it; NO_HANDLE when it is
 // anything else or cannot be opened.
 intptr_t OpenLocked(const char* path, bool update) {
-    for (int attempt = 0; attempt < kOpenAttempts; attempt++) {
+    for (int attempt = 0; attempt < OPEN_ATTEMPTS; attempt++) {
         DWORD attributes = GetFileAttributesA(path);
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             DWORD error = GetLastError();
-            if (!update || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) return kNoHandle;
+            if (!update || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) return NO_HANDLE;
         } else if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
-            return kNoHandle;
+            return NO_HANDLE;
         }
         HANDLE handle = CreateFileA(path, update ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     update ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) return kNoHandle;
+        if (handle == INVALID_HANDLE_VALUE) return NO_HANDLE;
         if (GetFileType(handle) != FILE_TYPE_DISK) {
             CloseHandle(handle);
-            return kNoHandle;
+            return NO_HANDLE;
         }
         OVERLAPPED where = {};
-        where.OffsetHigh = kLockOffsetHigh;
+        where.OffsetHigh = LOCK_OFFSET_HIGH;
         LockFileEx(handle, update ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, 1, 0, &where);
         // Another game may have renamed a new file into place while this one waited for the lock.
         if (SameFile(handle, path)) return reinterpret_cast<intptr_t>(handle);
         CloseHandle(handle);
     }
-    return kNoHandle;
+    return NO_HANDLE;
 }
 
 void Release(intptr_t handle) {
     OVERLAPPED where = {};
-    where.OffsetHigh = kLockOffsetHigh;
+    where.OffsetHigh = LOCK_OFFSET_HIGH;
     UnlockFileEx(AsHandle(handle), 0, 1, 0, &where);
     CloseHandle(AsHandle(handle));
 }
@@ -180,26 +184,26 @@ bool Replace(const C2D2_SaveSlot& slot, const char* data, int length) {
 
 #else
 
-const intptr_t kNoHandle = -1;
+const intptr_t NO_HANDLE = -1;
 
-// Opens path as a regular file (created when missing for an update) and locks it; kNoHandle when it is
+// Opens path as a regular file (created when missing for an update) and locks it; NO_HANDLE when it is
 // anything else or cannot be opened. Nothing but a regular file is opened, so a FIFO never blocks and a
 // device never sees an open.
 intptr_t OpenLocked(const char* path, bool update) {
-    for (int attempt = 0; attempt < kOpenAttempts; attempt++) {
+    for (int attempt = 0; attempt < OPEN_ATTEMPTS; attempt++) {
         struct stat info;
         if (stat(path, &info) == 0) {
-            if (!S_ISREG(info.st_mode)) return kNoHandle;
+            if (!S_ISREG(info.st_mode)) return NO_HANDLE;
         } else if (!update || errno != ENOENT) {
-            return kNoHandle;
+            return NO_HANDLE;
         }
         int flags = (update ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
         int fd = open(path, flags, 0666);
-        if (fd < 0) return kNoHandle;
+        if (fd < 0) return NO_HANDLE;
         struct stat opened;
         if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
             close(fd);
-            return kNoHandle;
+            return NO_HANDLE;
         }
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         // A file system without locks still lets the game save, as it did before locks.
@@ -210,7 +214,7 @@ intptr_t OpenLocked(const char* path, bool update) {
         if (stat(path, &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino) return fd;
         close(fd);
     }
-    return kNoHandle;
+    return NO_HANDLE;
 }
 
 void Release(intptr_t handle) {
@@ -322,7 +326,7 @@ bool Replace(const C2D2_SaveSlot& slot, const char* data, int length) {
 int C2D2_ReadSaveFile(const char* path, char* buffer, int size) {
     if (path == nullptr || buffer == nullptr || size < 0) return -1;
     intptr_t handle = OpenLocked(path, false);
-    if (handle == kNoHandle) return -1;
+    if (handle == NO_HANDLE) return -1;
     int got = ReadFromStart(handle, buffer, size);
     Release(handle);
     return got;
@@ -337,7 +341,7 @@ unsigned C2D2_OpenSaveFile(const char* path) {
     std::string target;
     if (!FollowLinks(path, target) || target.size() >= sizeof slot.path) return 0;
     intptr_t handle = OpenLocked(target.c_str(), true);
-    if (handle == kNoHandle) return 0;
+    if (handle == NO_HANDLE) return 0;
     std::memcpy(slot.path, target.c_str(), target.size() + 1);
     slot.handle = handle;
     slot.open = true;

@@ -6,7 +6,7 @@
 
 namespace {
 
-const int kEndSignals[2] = {SIGINT, SIGTERM};
+const int END_SIGNALS[2] = {SIGINT, SIGTERM};
 
 // Notes the signal; in a pause, where nothing is left to print, ends the process by it at once.
 extern "C" void NoteEndSignal(int number) {
@@ -22,9 +22,9 @@ extern "C" void NoteEndSignal(int number) {
 void C2D2_CatchEndSignals() {
     if (c2d2.signals.caught) return;
     for (int i = 0; i < 2; i++) {
-        c2d2.signals.previous[i] = std::signal(kEndSignals[i], NoteEndSignal);
+        c2d2.signals.previous[i] = std::signal(END_SIGNALS[i], NoteEndSignal);
         // A signal the game was started with ignored (a background job of a script) stays ignored.
-        if (c2d2.signals.previous[i] == SIG_IGN) std::signal(kEndSignals[i], SIG_IGN);
+        if (c2d2.signals.previous[i] == SIG_IGN) std::signal(END_SIGNALS[i], SIG_IGN);
     }
     c2d2.signals.caught = true;
 }
@@ -32,7 +32,7 @@ void C2D2_CatchEndSignals() {
 void C2D2_ReleaseEndSignals() {
     if (!c2d2.signals.caught) return;
     for (int i = 0; i < 2; i++) {
-        if (c2d2.signals.previous[i] != SIG_ERR) std::signal(kEndSignals[i], c2d2.signals.previous[i]);
+        if (c2d2.signals.previous[i] != SIG_ERR) std::signal(END_SIGNALS[i], c2d2.signals.previous[i]);
     }
     c2d2.signals.caught = false;
 }

@@ -41,7 +41,7 @@ struct C2D2_ReuseState {
     uint32_t colorChanges;
     C2D2_ReuseFrame frames[2];  // this frame's draws and the last one's
     uint32_t current;
-    C2D2_ReuseFrame kept;                          // the picture's draws, in their frame's order
+    C2D2_ReuseFrame kept;                           // the picture's draws, in their frame's order
     C2D2_ReuseBox keptBoxes[C2D2_REUSE_MAX_DRAWS];  // and their boxes, as their slots were then
     // For the held-back draws: each one's box, whether the last frame drew it, and where it goes.
     C2D2_ReuseBox boxes[C2D2_REUSE_MAX_DRAWS];

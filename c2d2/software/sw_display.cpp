@@ -5,16 +5,18 @@
 
 #include "core/c2d2_state.h"
 
-static void C2D2SW_Shutdown();
-static void C2D2SW_Sync(uint8_t fps);
-static void C2D2SW_ClearScreen();
-static void C2D2SW_SetClearColor(uint8_t r, uint8_t g, uint8_t b);
-static void C2D2SW_SetClip(int x, int y, int width, int height);
-static void C2D2SW_ResetClip();
+namespace {
+
+void C2D2SW_Shutdown();
+void C2D2SW_Sync(uint8_t fps);
+void C2D2SW_ClearScreen();
+void C2D2SW_SetClearColor(uint8_t r, uint8_t g, uint8_t b);
+void C2D2SW_SetClip(int x, int y, int width, int height);
+void C2D2SW_ResetClip();
 
 // The software implementation of every dispatch slot. It keeps no picture: blits of the game's screens
 // already cost a small part of the frame budget, so frame reuse would buy nothing that counts.
-static const C2D2_DisplayTable SW_DISPLAY = {
+const C2D2_DisplayTable SW_DISPLAY = {
     C2D2SW_Shutdown,
     C2D2SW_Sync,
     C2D2SW_ClearScreen,
@@ -33,10 +35,12 @@ static const C2D2_DisplayTable SW_DISPLAY = {
 // default: on a machine without a GPU that is a CPU rasteriser doing 3D work in many threads for a plain
 // copy, several times the cost of the whole frame. This backend asks for the plain path instead, the
 // software renderer onto the window's own framebuffer. Only defaults: a value already set wins.
-static void PreferPlainPresent() {
+void PreferPlainPresent() {
     C2D2_SetDefaultEnvironment("SDL_RENDER_DRIVER", "software");
     C2D2_SetDefaultEnvironment("SDL_FRAMEBUFFER_ACCELERATION", "0");
 }
+
+}  // namespace
 
 // Opens a plain SDL video surface and fills the dispatch table with the software implementations.
 bool C2D2SW_Start(int width, int height, int screenMode, const char* caption) {
@@ -58,7 +62,9 @@ bool C2D2SW_Start(int width, int height, int screenMode, const char* caption) {
     return true;
 }
 
-static void C2D2SW_Shutdown() {
+namespace {
+
+void C2D2SW_Shutdown() {
     if (!c2d2.started) return;
     C2D2_FreeAllSlots();
     if (c2d2.screen != nullptr) SDL_FreeSurface(c2d2.screen);
@@ -68,7 +74,7 @@ static void C2D2SW_Shutdown() {
     c2d2.started = false;
 }
 
-static void C2D2SW_Sync(uint8_t fps) {
+void C2D2SW_Sync(uint8_t fps) {
     C2D2_WaitFrame(fps, c2d2.sw.lastTick);
     if (c2d2.screen != nullptr) SDL_Flip(c2d2.screen);
     C2D2_PumpEvents();
@@ -76,20 +82,20 @@ static void C2D2SW_Sync(uint8_t fps) {
 
 // The fill covers the surface's clip rectangle, so a clip limits the clear as it limits the blits.
 // The slots outlive a shutdown; without a screen there is nothing to clear, present or map to.
-static void C2D2SW_ClearScreen() {
+void C2D2SW_ClearScreen() {
     if (c2d2.screen != nullptr) SDL_FillRect(c2d2.screen, nullptr, c2d2.sw.clearPixel);
 }
 
 // The color is mapped to the screen's pixel format once, here, rather than at every clear.
-static void C2D2SW_SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
+void C2D2SW_SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
     if (c2d2.screen == nullptr) return;
     c2d2.sw.clearPixel = SDL_MapRGB(c2d2.screen->format, r, g, b);
 }
 
 // One edge of the clip on one axis: the requested range cut to the surface, empty when they do not meet.
 // The field types are SDL's (16-bit in SDL 1.2, int in the browser's SDL).
-static void ClipRange(int start, int length, int surfaceSize, decltype(SDL_Rect::x)& outStart,
-                      decltype(SDL_Rect::w)& outLength) {
+void ClipRange(int start, int length, int surfaceSize, decltype(SDL_Rect::x)& outStart,
+               decltype(SDL_Rect::w)& outLength) {
     long long low = start;
     long long high = low + length;
     if (low < 0) low = 0;
@@ -102,7 +108,7 @@ static void ClipRange(int start, int length, int surfaceSize, decltype(SDL_Rect:
 // The rectangle is cut to the surface here, in full integers, so that a position or size beyond the
 // 16-bit fields of an SDL rectangle cannot wrap around onto the screen, and a negative size clips
 // everything away instead of reaching to the far edge. Within range this is the rectangle SDL would keep.
-static void C2D2SW_SetClip(int x, int y, int width, int height) {
+void C2D2SW_SetClip(int x, int y, int width, int height) {
     SDL_Surface* surface = SDL_GetVideoSurface();
     if (surface == nullptr) return;
     SDL_Rect rect;
@@ -111,7 +117,9 @@ static void C2D2SW_SetClip(int x, int y, int width, int height) {
     SDL_SetClipRect(surface, &rect);
 }
 
-static void C2D2SW_ResetClip() {
+void C2D2SW_ResetClip() {
     SDL_Surface* surface = SDL_GetVideoSurface();
     if (surface != nullptr) SDL_SetClipRect(surface, nullptr);
 }
+
+}  // namespace

@@ -5,9 +5,11 @@
 
 #include "core/c2d2_state.h"
 
+namespace {
+
 // Makes opaque magenta the color key of a loaded image. Only an exact magenta is keyed: on an image
 // whose palette lacks it, mapping would give the nearest color, and that color would vanish.
-static void KeyMagenta(SDL_Surface* image) {
+void KeyMagenta(SDL_Surface* image) {
     Uint32 key = SDL_MapRGB(image->format, 255, 0, 255);
     Uint8 r = 0, g = 0, b = 0;
     SDL_GetRGB(key, image->format, &r, &g, &b);
@@ -16,7 +18,7 @@ static void KeyMagenta(SDL_Surface* image) {
 }
 
 // Turns every opaque magenta pixel of a converted surface with alpha fully transparent.
-static void MagentaToTransparent(SDL_Surface* image) {
+void MagentaToTransparent(SDL_Surface* image) {
     const Uint32 key = SDL_MapRGBA(image->format, 255, 0, 255, 255);
     SDL_LockSurface(image);
     for (int y = 0; y < image->h; y++) {
@@ -26,6 +28,8 @@ static void MagentaToTransparent(SDL_Surface* image) {
     }
     SDL_UnlockSurface(image);
 }
+
+}  // namespace
 
 // Loads an image as a spriteset kept at its own size in the display format with alpha; id or 0.
 unsigned C2D2SW_CarregaSPriteset(const char* fileName, int frameWidth, int frameHeight) {
@@ -91,10 +95,14 @@ void C2D2SW_FreeSpriteset(unsigned id) {
     if (slot != nullptr) C2D2_ReleaseImageAndMasks(*slot);
 }
 
+namespace {
+
 // Whether a value fits the signed 16-bit position fields of an SDL rectangle.
-static bool FitsRectPosition(long long value) {
+bool FitsRectPosition(long long value) {
     return value >= INT16_MIN && value <= INT16_MAX;
 }
+
+}  // namespace
 
 // Blits one frame with its top-left corner at (x, y), blended by its alpha and cut by the clip.
 bool C2D2SW_DrawSprite(unsigned id, unsigned frame, int x, int y) {

@@ -33,8 +33,10 @@ std::string OutputDir() {
     return dir;
 }
 
+namespace {
+
 // Removes a folder tree, making it writable first so read-only fixtures go too.
-static void RemoveTree(const std::string& path) {
+void RemoveTree(const std::string& path) {
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) return;
     if (S_ISDIR(info.st_mode)) {
@@ -51,6 +53,8 @@ static void RemoveTree(const std::string& path) {
         unlink(path.c_str());
     }
 }
+
+}  // namespace
 
 TempDir::TempDir() {
     char name[] = "/tmp/corvane-test-XXXXXX";

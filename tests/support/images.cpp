@@ -54,13 +54,17 @@ bool PixelNear(const Image& image, int x, int y, uint32_t rgb, int tolerance) {
     return true;
 }
 
+namespace {
+
 // How far a pixel lies from the expected one: the largest color channel difference.
-static int PixelDistance(const Image& actual, const Image& expected, int x, int y) {
+int PixelDistance(const Image& actual, const Image& expected, int x, int y) {
     int worst = 0;
     for (int c = 0; c < 3; c++)
         worst = std::max(worst, std::abs(int(actual.At(x, y)[c]) - int(expected.At(x, y)[c])));
     return worst;
 }
+
+}  // namespace
 
 ::testing::AssertionResult FramesMatch(const Image& actual, const Image& expected, const MatchRules& rules,
                                        const std::string& name) {

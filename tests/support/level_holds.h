@@ -13,7 +13,8 @@ struct LevelHolds {
 };
 
 // Level n is entry n - 1. When the art changes, rerun the solver and update these.
-constexpr LevelHolds LEVEL_HOLDS[LEVEL_COUNT] = {{80, 124, 35}, {102, 106, 49}, {203, 97, 130}, {276, 168, 201}};
+constexpr LevelHolds LEVEL_HOLDS[LEVEL_COUNT] = {
+    {80, 124, 35}, {102, 106, 49}, {203, 97, 130}, {276, 168, 201}};
 
 }  // namespace tst
 

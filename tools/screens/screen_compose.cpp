@@ -129,7 +129,8 @@ Assets LoadAssets(const std::string& filesDir) {
     a.title = LoadSheet(d + "splash.jpg", 800, 640);
     a.cursor = LoadSheet(d + "splashMenu.png", 0, 0);
     a.credits = LoadSheet(d + "creditos.png", 800, 640);
-    for (int i = 0; i < LEVEL_COUNT; i++) a.select[i] = LoadSheet(d + "fases" + std::to_string(i + 1) + ".jpg", 0, 0);
+    for (int i = 0; i < LEVEL_COUNT; i++)
+        a.select[i] = LoadSheet(d + "fases" + std::to_string(i + 1) + ".jpg", 0, 0);
     return a;
 }
 
@@ -293,13 +294,17 @@ Image LevelScene(const Assets& assets, const Level& level) {
     return frame;
 }
 
-static void DrawTilesAndTarget(Image& frame, const Assets& assets, const Level& level) {
+namespace {
+
+void DrawTilesAndTarget(Image& frame, const Assets& assets, const Level& level) {
     for (const Tile& t : level.tiles) {
         const Sheet& sheet = t.kind == 'P' ? assets.platforms : t.kind == 'B' ? assets.block : assets.stone;
         DrawFrame(frame, sheet, t.frame, t.x, t.y);
     }
     DrawFrame(frame, assets.target, 0, level.targetX, level.targetY);
 }
+
+}  // namespace
 
 void DrawHud(Image& canvas, const Assets& assets, const Hud& hud) {
     const Font& f = assets.font;

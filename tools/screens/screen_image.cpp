@@ -57,7 +57,9 @@ Image LoadImageFile(const std::string& path) {
     return image;
 }
 
-static uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
+namespace {
+
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
     crc = ~crc;
     for (size_t i = 0; i < size; i++) {
         crc ^= data[i];
@@ -66,11 +68,11 @@ static uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
     return ~crc;
 }
 
-static void PutBe32(std::string& out, uint32_t v) {
+void PutBe32(std::string& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(v >> shift));
 }
 
-static void PutChunk(std::string& out, const char* type, const std::string& data) {
+void PutChunk(std::string& out, const char* type, const std::string& data) {
     PutBe32(out, uint32_t(data.size()));
     std::string body = std::string(type, 4) + data;
     out += body;
@@ -79,8 +81,8 @@ static void PutChunk(std::string& out, const char* type, const std::string& data
 
 // Writes a PNG of 8-bit samples of the given color type: raw scanlines (filter 0) in a zlib stream of
 // stored deflate blocks, with the chunks given between the header and the data.
-static bool WritePngFile(int width, int height, char colorType, const std::string& raw,
-                         const std::string& extraChunks, const std::string& path) {
+bool WritePngFile(int width, int height, char colorType, const std::string& raw,
+                  const std::string& extraChunks, const std::string& path) {
     std::string z = "\x78\x01";
     size_t pos = 0;
     do {
@@ -116,6 +118,8 @@ static bool WritePngFile(int width, int height, char colorType, const std::strin
     bool ok = fwrite(png.data(), 1, png.size(), file) == png.size();
     return fclose(file) == 0 && ok;
 }
+
+}  // namespace
 
 bool WritePng(const Image& image, const std::string& path) {
     std::string raw;

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     }
     // The credits are drawn over the title frame with the cursor on the credits entry.
     ok &= Write(scr::CreditsScreen(assets, titles[1]), out, "credits.png");
-    const int progress[][LEVEL_COUNT] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {3, 2, 0, 0}, {1, 1, 1, 0}, {1, 1, 1, 1}};
+    const int progress[][LEVEL_COUNT] = {
+        {0, 0, 0, 0}, {1, 0, 0, 0}, {3, 2, 0, 0}, {1, 1, 1, 0}, {1, 1, 1, 1}};
     for (const auto& counts : progress) {
         std::string name = "select-";
         for (int n : counts) name += char('0' + n);

@@ -7,16 +7,24 @@
 #include "level_progress.h"
 #include "solve.h"
 
-static const char USAGE[] = "usage: corvane-solver [LEVEL]   (LEVEL 1 to 4; all four when left out)\n";
+namespace {
+
+const char USAGE[] = "usage: corvane-solver [LEVEL]   (LEVEL 1 to 4; all four when left out)\n";
+
+}  // namespace
 // The usage names the levels, and a level is one digit.
 static_assert(LEVEL_COUNT == 4, "the usage text names the level count");
 
+namespace {
+
 // Prints on stderr how far the search of a level has come, at every tenth of its angle holds.
-static void ReportProgress(int level, int anglesTried, int angles) {
+void ReportProgress(int level, int anglesTried, int angles) {
     int tenths = anglesTried * 10 / angles;
     if (tenths != (anglesTried - 1) * 10 / angles || anglesTried == 1)
         fprintf(stderr, "corvane-solver: level %d: %d%% of the aims tried\n", level, tenths * 10);
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // One optional argument, a level number from 1 to LEVEL_COUNT, before anything is loaded.

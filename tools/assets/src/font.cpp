@@ -9,16 +9,16 @@
 #include "text.h"
 
 namespace {
-const int cell = 32;
-const double glyphSize = 21;
-const double baseline = 24;  // row of the baseline inside a cell
-const double leftInk = 2;    // where the outline of a glyph starts inside its cell
-const double outline = 2.4;  // stroke width, half of it outside the letter
-const double shadowOffset = 0;
-const double widest = cell - 3;  // glyphs wider than this (with outline and shadow) are drawn smaller
+const int CELL = 32;
+const double GLYPH_SIZE = 21;
+const double BASELINE = 24;  // row of the baseline inside a cell
+const double LEFT_INK = 2;   // where the outline of a glyph starts inside its cell
+const double OUTLINE = 2.4;  // stroke width, half of it outside the letter
+const double SHADOW_OFFSET = 0;
+const double WIDEST = CELL - 3;  // glyphs wider than this (with outline and shadow) are drawn smaller
 // The text drawer spaces glyphs by their ink, and any alpha above 0 is ink: the faintest edge pixels of
 // the antialiased outline, which nobody sees, are cleared so they do not widen the spacing.
-const int faintest = 56;
+const int FAINTEST = 56;
 
 // Latin-1 code as UTF-8.
 std::string Utf8(int code) {
@@ -40,33 +40,33 @@ bool HasGlyph(int code) {
 void DrawGlyph(cairo_t* cr, int code) {
     // The soft hyphen shows where a word was broken, so it is drawn as a hyphen.
     const std::string text = Utf8(code == 0xAD ? '-' : code);
-    double size = glyphSize;
+    double size = GLYPH_SIZE;
     UseFace(cr, Face::SansBold, size);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text.c_str(), &extents);
-    const double inkWidth = extents.width + outline + shadowOffset;
-    if (inkWidth > widest) {
-        size = glyphSize * (widest - outline - shadowOffset) / extents.width;
+    const double inkWidth = extents.width + OUTLINE + SHADOW_OFFSET;
+    if (inkWidth > WIDEST) {
+        size = GLYPH_SIZE * (WIDEST - OUTLINE - SHADOW_OFFSET) / extents.width;
         UseFace(cr, Face::SansBold, size);
         cairo_text_extents(cr, text.c_str(), &extents);
     }
-    const double x = (code % 16) * cell + leftInk + outline / 2 - extents.x_bearing;
-    const double y = (code / 16) * cell + baseline;
+    const double x = (code % 16) * CELL + LEFT_INK + OUTLINE / 2 - extents.x_bearing;
+    const double y = (code / 16) * CELL + BASELINE;
     TextStyle style;
     style.face = Face::SansBold;
     style.size = size;
     style.top = {1.0, 0.98, 0.92};
     style.bottom = {0.96, 0.80, 0.45};
     style.outline = {0.09, 0.06, 0.13};
-    style.outlineWidth = outline;
-    style.shadow = shadowOffset;
+    style.outlineWidth = OUTLINE;
+    style.shadow = SHADOW_OFFSET;
     DrawText(cr, text, x, y, Align::Left, style);
 }
 
 // Columns of a cell that hold ink, ink being any pixel with alpha above 0.
 bool ColumnHasInk(const Image& image, int code, int column) {
-    const int x0 = (code % 16) * cell, y0 = (code / 16) * cell;
-    for (int row = 0; row < cell; ++row)
+    const int x0 = (code % 16) * CELL, y0 = (code / 16) * CELL;
+    for (int row = 0; row < CELL; ++row)
         if (image.At(x0 + column, y0 + row)[3] != 0) return true;
     return false;
 }
@@ -75,19 +75,19 @@ bool ColumnHasInk(const Image& image, int code, int column) {
 // (the double quote, the guillemets) is joined by a faint hairline of outline color across the gaps.
 int BridgeGaps(Image& image, int code) {
     int first = -1, last = -1;
-    for (int column = 0; column < cell; ++column) {
+    for (int column = 0; column < CELL; ++column) {
         if (ColumnHasInk(image, code, column)) {
             if (first < 0) first = column;
             last = column;
         }
     }
     int bridged = 0;
-    const int x0 = (code % 16) * cell, y0 = (code / 16) * cell;
+    const int x0 = (code % 16) * CELL, y0 = (code / 16) * CELL;
     for (int column = first + 1; column < last; ++column) {
         if (ColumnHasInk(image, code, column)) continue;
         // The row where the neighbouring ink is, so the hairline runs through the strokes it joins.
         int row = 0;
-        for (int r = 0; r < cell; ++r)
+        for (int r = 0; r < CELL; ++r)
             if (image.At(x0 + column - 1, y0 + r)[3] != 0) row = r;
         uint8_t* p = image.At(x0 + column, y0 + row);
         p[0] = 23;
@@ -101,12 +101,12 @@ int BridgeGaps(Image& image, int code) {
 }  // namespace
 
 bool MakeFont(const std::string& out) {
-    cairo_surface_t* canvas = NewCanvas(16 * cell, 16 * cell);
+    cairo_surface_t* canvas = NewCanvas(16 * CELL, 16 * CELL);
     cairo_t* cr = cairo_create(canvas);
     for (int code = 0; code < 256; ++code) {
         if (!HasGlyph(code)) continue;
         cairo_save(cr);
-        cairo_rectangle(cr, (code % 16) * cell, (code / 16) * cell, cell, cell);
+        cairo_rectangle(cr, (code % 16) * CELL, (code / 16) * CELL, CELL, CELL);
         cairo_clip(cr);
         DrawGlyph(cr, code);
         cairo_restore(cr);
@@ -115,7 +115,7 @@ bool MakeFont(const std::string& out) {
     Image image = ImageFromCanvas(canvas);
     cairo_surface_destroy(canvas);
     for (size_t i = 0; i < image.rgba.size(); i += 4) {
-        if (image.rgba[i + 3] < faintest)
+        if (image.rgba[i + 3] < FAINTEST)
             image.rgba[i] = image.rgba[i + 1] = image.rgba[i + 2] = image.rgba[i + 3] = 0;
     }
     for (int code = 0; code < 256; ++code) {

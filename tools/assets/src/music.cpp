@@ -11,20 +11,20 @@
 #include "synth.h"
 
 namespace {
-const double tempo = 90;  // beats per minute
-const double beat = 60.0 / tempo;
-const int beatsPerBar = 4;
-const int bars = 24;              // 64 seconds
-const double musicLevel = 0.067;  // root mean square of the finished loop, of full scale
+const double TEMPO = 90;  // beats per minute
+const double BEAT = 60.0 / TEMPO;
+const int BEATS_PER_BAR = 4;
+const int BARS = 24;               // 64 seconds
+const double MUSIC_LEVEL = 0.067;  // root mean square of the finished loop, of full scale
 
 struct Chord {
     int root;  // MIDI note of the bass
     bool minor;
 };
 // Bars 1-8 and 17-24 (the theme), bars 9-16 (the middle section).
-const Chord theme[8] = {{38, true}, {34, false}, {41, false}, {36, false},
+const Chord THEME[8] = {{38, true}, {34, false}, {41, false}, {36, false},
                         {38, true}, {34, false}, {43, true},  {45, false}};
-const Chord middle[8] = {{41, false}, {36, false}, {38, true}, {34, false},
+const Chord MIDDLE[8] = {{41, false}, {36, false}, {38, true}, {34, false},
                          {41, false}, {36, false}, {43, true}, {45, false}};
 
 struct Note {
@@ -34,7 +34,7 @@ struct Note {
     int pitch;      // MIDI note
 };
 // The flute: the middle section and the theme's return.
-const Note melody[] = {
+const Note MELODY[] = {
     {8, 0, 1.5, 69},    {8, 1.5, 0.5, 72},  {8, 2, 1, 77},      {8, 3, 1, 76},      {9, 0, 1.5, 76},
     {9, 1.5, 0.5, 74},  {9, 2, 2, 72},      {10, 0, 1, 74},     {10, 1, 1, 77},     {10, 2, 1.5, 81},
     {10, 3.5, 0.5, 79}, {11, 0, 2, 77},     {11, 2, 2, 74},     {12, 0, 1.5, 72},   {12, 1.5, 0.5, 74},
@@ -61,19 +61,19 @@ struct Loop {
 };
 
 int At(double seconds) {
-    return static_cast<int>(std::lround(seconds * sampleRate));
+    return static_cast<int>(std::lround(seconds * SAMPLE_RATE));
 }
 double BarStart(int bar) {
-    return bar * beatsPerBar * beat;
+    return bar * BEATS_PER_BAR * BEAT;
 }
 const Chord& ChordOf(int bar) {
-    return (bar >= 8 && bar < 16) ? middle[bar % 8] : theme[bar % 8];
+    return (bar >= 8 && bar < 16) ? MIDDLE[bar % 8] : THEME[bar % 8];
 }
 
 // Eighth-note arpeggios of plucked strings over every bar.
 void Arpeggios(Loop& loop) {
     uint32_t seed = 1;
-    for (int bar = 0; bar < bars; ++bar) {
+    for (int bar = 0; bar < BARS; ++bar) {
         const Chord& chord = ChordOf(bar);
         const int third = chord.minor ? 3 : 4;
         const int pattern[8] = {0, 7, 12, 12 + third, 19, 12 + third, 12, 7};
@@ -81,12 +81,12 @@ void Arpeggios(Loop& loop) {
             const int pitch = chord.root + 12 + pattern[step];
             const int length = At(1.6);
             const std::vector<double> string = Pluck(NoteFrequency(pitch), length, 0.8, seed++);
-            const int start = At(BarStart(bar) + step * beat / 2);
+            const int start = At(BarStart(bar) + step * BEAT / 2);
             const double accent = step == 0 ? 1.0 : (step % 2 == 0 ? 0.8 : 0.65);
             const double pan = -0.35 + 0.1 * (step % 4);
             double soft = 0;  // one-pole low-pass: a warm string that keeps its bite
             for (int i = 0; i < length; ++i) {
-                const double t = static_cast<double>(i) / sampleRate;
+                const double t = static_cast<double>(i) / SAMPLE_RATE;
                 soft += (string[static_cast<size_t>(i)] - soft) * 0.85;
                 loop.Add(start + i, 0.34 * accent * soft * std::exp(-t / 0.9), pan);
             }
@@ -96,16 +96,16 @@ void Arpeggios(Loop& loop) {
 
 // Sustained chords: sawtooth partials on two slightly detuned voices, rising and falling slowly.
 void Pad(Loop& loop) {
-    for (int bar = 0; bar < bars; ++bar) {
+    for (int bar = 0; bar < BARS; ++bar) {
         const Chord& chord = ChordOf(bar);
         const int tones[3] = {chord.root + 24, chord.root + 24 + (chord.minor ? 3 : 4), chord.root + 31};
-        const double length = beatsPerBar * beat + 1.2;
+        const double length = BEATS_PER_BAR * BEAT + 1.2;
         const int start = At(BarStart(bar));
         for (int tone : tones) {
             for (double detune : {-0.06, 0.06}) {
                 const double f = NoteFrequency(tone + detune);
                 for (int i = 0; i < At(length); ++i) {
-                    const double t = static_cast<double>(i) / sampleRate;
+                    const double t = static_cast<double>(i) / SAMPLE_RATE;
                     const double envelope = std::fmin(1.0, t / 0.8) * std::fmin(1.0, (length - t) / 1.2);
                     double v = 0;
                     for (int h = 1; h <= 12; ++h) v += std::sin(2 * M_PI * f * h * t) / (h * std::sqrt(h));
@@ -117,23 +117,23 @@ void Pad(Loop& loop) {
 }
 
 // Levels of the bass's first six harmonics.
-const double bassHarmonics[6] = {1.0, 0.5, 0.35, 0.25, 0.15, 0.1};
+const double BASS_HARMONICS[6] = {1.0, 0.5, 0.35, 0.25, 0.15, 0.1};
 
 // The bass: the chord's root on the first and third beats, with the upper harmonics that let a small
 // speaker suggest a fundamental it cannot play.
 void Bass(Loop& loop) {
-    for (int bar = 0; bar < bars; ++bar) {
+    for (int bar = 0; bar < BARS; ++bar) {
         const Chord& chord = ChordOf(bar);
         for (int half = 0; half < 2; ++half) {
             const double f = NoteFrequency(chord.root + (half == 1 && bar % 2 == 1 ? 7 : 0));
-            const double length = 2 * beat;
-            const int start = At(BarStart(bar) + half * 2 * beat);
+            const double length = 2 * BEAT;
+            const int start = At(BarStart(bar) + half * 2 * BEAT);
             for (int i = 0; i < At(length); ++i) {
-                const double t = static_cast<double>(i) / sampleRate;
+                const double t = static_cast<double>(i) / SAMPLE_RATE;
                 const double envelope = std::fmin(1.0, t / 0.01) * (0.55 + 0.45 * std::exp(-t / 0.25)) *
                                         std::fmin(1.0, (length - t) / 0.08);
                 double v = 0;
-                for (int h = 1; h <= 6; ++h) v += std::sin(2 * M_PI * f * h * t) * bassHarmonics[h - 1];
+                for (int h = 1; h <= 6; ++h) v += std::sin(2 * M_PI * f * h * t) * BASS_HARMONICS[h - 1];
                 loop.Add(start + i, 0.08 * envelope * v, 0);
             }
         }
@@ -144,16 +144,16 @@ void Bass(Loop& loop) {
 void Flute(Loop& loop) {
     Noise breath(99);
     double airLow = 0, airPrevious = 0;
-    for (const Note& note : melody) {
+    for (const Note& note : MELODY) {
         const double f = NoteFrequency(note.pitch);
-        const double length = note.length * beat;
+        const double length = note.length * BEAT;
         const double tail = 0.12;
-        const int start = At(BarStart(note.bar) + note.beat * beat);
+        const int start = At(BarStart(note.bar) + note.beat * BEAT);
         double phase = 0;
         for (int i = 0; i < At(length + tail); ++i) {
-            const double t = static_cast<double>(i) / sampleRate;
+            const double t = static_cast<double>(i) / SAMPLE_RATE;
             const double vibrato = 1 + 0.004 * std::fmin(1.0, t / 0.4) * std::sin(2 * M_PI * 5.2 * t);
-            phase += 2 * M_PI * f * vibrato / sampleRate;
+            phase += 2 * M_PI * f * vibrato / SAMPLE_RATE;
             const double attack = std::fmin(1.0, t / 0.05);
             const double release = t < length ? 1.0 : std::fmax(0.0, 1 - (t - length) / tail);
             const double air = breath.Next();
@@ -172,23 +172,23 @@ void Flute(Loop& loop) {
 // louder from bar 9.
 void Drums(Loop& loop) {
     Noise noise(7);
-    for (int bar = 4; bar < bars; ++bar) {
-        for (int b = 0; b < beatsPerBar; b += 2) {
-            const int start = At(BarStart(bar) + b * beat);
+    for (int bar = 4; bar < BARS; ++bar) {
+        for (int b = 0; b < BEATS_PER_BAR; b += 2) {
+            const int start = At(BarStart(bar) + b * BEAT);
             double phase = 0;
             for (int i = 0; i < At(0.45); ++i) {
-                const double t = static_cast<double>(i) / sampleRate;
+                const double t = static_cast<double>(i) / SAMPLE_RATE;
                 const double f = 52 + 60 * std::exp(-t / 0.04);
-                phase += 2 * M_PI * f / sampleRate;
+                phase += 2 * M_PI * f / SAMPLE_RATE;
                 const double hit = (b == 0 ? 0.2 : 0.15) * std::exp(-t / 0.16);
                 loop.Add(start + i, hit * (std::sin(phase) + 0.5 * noise.Next() * std::exp(-t / 0.008)), 0);
             }
         }
-        for (int e = 1; e < 2 * beatsPerBar; e += 2) {
-            const int start = At(BarStart(bar) + e * beat / 2);
+        for (int e = 1; e < 2 * BEATS_PER_BAR; e += 2) {
+            const int start = At(BarStart(bar) + e * BEAT / 2);
             double previous = 0;
             for (int i = 0; i < At(0.08); ++i) {
-                const double t = static_cast<double>(i) / sampleRate;
+                const double t = static_cast<double>(i) / SAMPLE_RATE;
                 const double x = noise.Next();
                 const double high = x - previous;
                 previous = x;
@@ -201,14 +201,14 @@ void Drums(Loop& loop) {
 // Chimes: the chord's third and fifth two octaves above the pad, on the second beat of every other
 // bar of the theme, the fifth half a beat after the third.
 void Chimes(Loop& loop) {
-    for (int bar = 0; bar < bars; bar += 2) {
+    for (int bar = 0; bar < BARS; bar += 2) {
         if (bar >= 8 && bar < 16) continue;
         const Chord& chord = ChordOf(bar);
         const int tones[2] = {chord.root + 48 + (chord.minor ? 3 : 4), chord.root + 55};
         for (int n = 0; n < 2; ++n) {
             std::vector<double> bell(static_cast<size_t>(At(1.6)), 0.0);
             Bell(bell, 0, NoteFrequency(tones[n]), 0.14);
-            const int start = At(BarStart(bar) + (1 + n * 0.5) * beat);
+            const int start = At(BarStart(bar) + (1 + n * 0.5) * BEAT);
             for (size_t i = 0; i < bell.size(); ++i)
                 loop.Add(start + static_cast<int>(i), bell[i], n == 0 ? 0.3 : -0.3);
         }
@@ -260,7 +260,7 @@ void Reverb(Loop& loop, double wet) {
 // Takes out the offset that the strings' noise bursts and the drum's first half-waves leave: a one-pole
 // high-pass near 20 Hz, run twice round the loop like the reverb so that the end leads into the start.
 void RemoveOffset(Loop& loop) {
-    const double keep = 1 - 2 * M_PI * 20 / sampleRate;
+    const double keep = 1 - 2 * M_PI * 20 / SAMPLE_RATE;
     for (std::vector<double>* channel : {&loop.left, &loop.right}) {
         std::vector<double>& samples = *channel;
         std::vector<double> out(samples.size());
@@ -278,7 +278,7 @@ void RemoveOffset(Loop& loop) {
 }  // namespace
 
 bool MakeMusic(const std::string& out) {
-    Loop loop(At(bars * beatsPerBar * beat));
+    Loop loop(At(BARS * BEATS_PER_BAR * BEAT));
     Arpeggios(loop);
     Pad(loop);
     Bass(loop);
@@ -292,7 +292,7 @@ bool MakeMusic(const std::string& out) {
     double sum = 0;
     for (size_t i = 0; i < loop.left.size(); ++i)
         sum += loop.left[i] * loop.left[i] + loop.right[i] * loop.right[i];
-    const double gain = musicLevel / std::sqrt(sum / (2.0 * loop.left.size()));
+    const double gain = MUSIC_LEVEL / std::sqrt(sum / (2.0 * loop.left.size()));
     for (size_t i = 0; i < loop.left.size(); ++i) {
         loop.left[i] *= gain;
         loop.right[i] *= gain;

@@ -12,14 +12,14 @@
 #include "text.h"
 
 namespace {
-const int screenWidth = 800;
-const int screenHeight = 640;
+const int SCREEN_WIDTH = 800;
+const int SCREEN_HEIGHT = 640;
 
 // Colors shared by every picture.
-const Rgb gold = {0.96, 0.78, 0.27};
-const Rgb paleGold = {1.0, 0.95, 0.78};
-const Rgb cream = {1.0, 0.98, 0.92};
-const Rgb ink = {0.09, 0.06, 0.13};
+const Rgb GOLD = {0.96, 0.78, 0.27};
+const Rgb PALE_GOLD = {1.0, 0.95, 0.78};
+const Rgb CREAM = {1.0, 0.98, 0.92};
+const Rgb INK = {0.09, 0.06, 0.13};
 
 std::string Art(const char* name) {
     return SourceDir() + "/art/" + name;
@@ -44,7 +44,7 @@ void Panel(cairo_t* cr, double x, double y, double w, double h, double alpha) {
     RoundedRect(cr, x, y, w, h, 10);
     cairo_set_source_rgba(cr, 0.07, 0.05, 0.15, alpha);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, ink.r, ink.g, ink.b, 1);
+    cairo_set_source_rgba(cr, INK.r, INK.g, INK.b, 1);
     cairo_set_line_width(cr, 4);
     cairo_stroke_preserve(cr);
     cairo_set_source_rgb(cr, 0.85, 0.68, 0.33);
@@ -84,7 +84,7 @@ void Target(cairo_t* cr, double x, double y, double scale) {
 
 // The scene background behind a picture, dimmed by `shade`.
 void Backdrop(cairo_t* cr, double shade) {
-    DrawSvg(cr, Art("fundo.svg"), 0, 0, screenWidth, screenHeight);
+    DrawSvg(cr, Art("fundo.svg"), 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     if (shade > 0) FillPage(cr, 0.04, 0.03, 0.10, shade);
 }
 
@@ -94,7 +94,7 @@ TextStyle Style(Face face, double size, Rgb top, Rgb bottom, double outline, dou
     style.size = size;
     style.top = top;
     style.bottom = bottom;
-    style.outline = ink;
+    style.outline = INK;
     style.outlineWidth = outline;
     style.shadow = shadow;
     return style;
@@ -118,10 +118,10 @@ void KeyCap(cairo_t* cr, const std::string& label, double cx, double cy, double 
         cairo_set_source_rgb(cr, 0.42, 0.40, 0.48);
         cairo_fill_preserve(cr);
     }
-    cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+    cairo_set_source_rgb(cr, INK.r, INK.g, INK.b);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    TextStyle style = Style(Face::SansBold, h * labelShare, ink, ink, 0, 0);
+    TextStyle style = Style(Face::SansBold, h * labelShare, INK, INK, 0, 0);
     if (!enabled) style.top = style.bottom = {0.22, 0.2, 0.27};
     DrawText(cr, label, cx, cy + h * 0.2, Align::Center, style);
 }
@@ -129,7 +129,7 @@ void KeyCap(cairo_t* cr, const std::string& label, double cx, double cy, double 
 void Padlock(cairo_t* cr, double cx, double cy) {
     cairo_save(cr);
     cairo_set_line_width(cr, 7);
-    cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+    cairo_set_source_rgb(cr, INK.r, INK.g, INK.b);
     cairo_arc(cr, cx, cy - 8, 10, M_PI, 2 * M_PI);
     cairo_line_to(cr, cx + 10, cy);
     cairo_move_to(cr, cx - 10, cy);
@@ -145,7 +145,7 @@ void Padlock(cairo_t* cr, double cx, double cy) {
     RoundedRect(cr, cx - 16, cy - 2, 32, 24, 4);
     cairo_set_source_rgb(cr, 0.85, 0.66, 0.25);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+    cairo_set_source_rgb(cr, INK.r, INK.g, INK.b);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     cairo_arc(cr, cx, cy + 7, 3, 0, 2 * M_PI);
@@ -175,11 +175,11 @@ struct LegendEntry {
 
 // The strip the legend is drawn in: below the lowest tile of every level (stones end at y 608) and clear
 // of the heads-up display at the top left, so nothing the game draws while aiming covers it.
-const double legendTop = 610;
-const double legendCapHeight = 26;
-const double legendCapGap = 4;     // between the keys of one entry
-const double legendLabelGap = 6;   // between the keys and their label
-const double legendEntryGap = 18;  // between entries
+const double LEGEND_TOP = 610;
+const double LEGEND_CAP_HEIGHT = 26;
+const double LEGEND_CAP_GAP = 4;     // between the keys of one entry
+const double LEGEND_LABEL_GAP = 6;   // between the keys and their label
+const double LEGEND_ENTRY_GAP = 18;  // between entries
 
 // The size of an entry's key labels as a share of the cap's height.
 double LabelShare(const LegendEntry& entry) {
@@ -188,8 +188,8 @@ double LabelShare(const LegendEntry& entry) {
 
 // Width of a legend key cap: its label with a margin, and no narrower than a square key.
 double CapWidth(cairo_t* cr, const std::string& key, double labelShare) {
-    const TextStyle style = Style(Face::SansBold, legendCapHeight * labelShare, ink, ink, 0, 0);
-    return std::fmax(legendCapHeight + 4, TextWidth(cr, key, style) + 12);
+    const TextStyle style = Style(Face::SansBold, LEGEND_CAP_HEIGHT * labelShare, INK, INK, 0, 0);
+    return std::fmax(LEGEND_CAP_HEIGHT + 4, TextWidth(cr, key, style) + 12);
 }
 
 // The level screen's key legend, one row of key caps and labels centred at the foot of the screen.
@@ -198,31 +198,31 @@ void KeyLegend(cairo_t* cr) {
         {{"↑", "↓"}, "mira", true},     {{"←"}, "mais força", true},     {{"→"}, "menos força", true},
         {{"Espaço"}, "dispara", false}, {{"Esc"}, "sai da fase", false},
     };
-    const TextStyle label = Style(Face::SansBold, 16, cream, cream, 3, 0);
+    const TextStyle label = Style(Face::SansBold, 16, CREAM, CREAM, 3, 0);
     double width = 0;
     for (const LegendEntry& entry : entries) {
         for (const std::string& key : entry.keys)
-            width += CapWidth(cr, key, LabelShare(entry)) + legendCapGap;
-        width += legendLabelGap - legendCapGap + TextWidth(cr, entry.does, label) + legendEntryGap;
+            width += CapWidth(cr, key, LabelShare(entry)) + LEGEND_CAP_GAP;
+        width += LEGEND_LABEL_GAP - LEGEND_CAP_GAP + TextWidth(cr, entry.does, label) + LEGEND_ENTRY_GAP;
     }
-    width -= legendEntryGap;
-    double x = screenWidth / 2.0 - width / 2;
-    const double middle = legendTop + legendCapHeight / 2;
+    width -= LEGEND_ENTRY_GAP;
+    double x = SCREEN_WIDTH / 2.0 - width / 2;
+    const double middle = LEGEND_TOP + LEGEND_CAP_HEIGHT / 2;
     for (const LegendEntry& entry : entries) {
         for (const std::string& key : entry.keys) {
             const double w = CapWidth(cr, key, LabelShare(entry));
-            KeyCap(cr, key, x + w / 2, middle, w, legendCapHeight, true, LabelShare(entry));
-            x += w + legendCapGap;
+            KeyCap(cr, key, x + w / 2, middle, w, LEGEND_CAP_HEIGHT, true, LabelShare(entry));
+            x += w + LEGEND_CAP_GAP;
         }
-        x += legendLabelGap - legendCapGap;
+        x += LEGEND_LABEL_GAP - LEGEND_CAP_GAP;
         DrawText(cr, entry.does, x, middle + 6, Align::Left, label);
-        x += TextWidth(cr, entry.does, label) + legendEntryGap;
+        x += TextWidth(cr, entry.does, label) + LEGEND_ENTRY_GAP;
     }
 }
 
 // The scene background of every level, with the key legend.
 bool MakeLevelBackground(const std::string& out) {
-    cairo_surface_t* canvas = NewCanvas(screenWidth, screenHeight);
+    cairo_surface_t* canvas = NewCanvas(SCREEN_WIDTH, SCREEN_HEIGHT);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.0);
     KeyLegend(cr);
@@ -233,7 +233,7 @@ bool MakeLevelBackground(const std::string& out) {
 }
 
 bool MakeTitle(const std::string& out) {
-    cairo_surface_t* canvas = NewCanvas(screenWidth, screenHeight);
+    cairo_surface_t* canvas = NewCanvas(SCREEN_WIDTH, SCREEN_HEIGHT);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.0);
 
@@ -247,9 +247,9 @@ bool MakeTitle(const std::string& out) {
     Target(cr, 680, 560 - 64 * 2.5, 2.5);
 
     // Name of the game.
-    DrawText(cr, "Corvane", 400, 132, Align::Center, Style(Face::SerifBold, 104, paleGold, gold, 8, 4));
+    DrawText(cr, "Corvane", 400, 132, Align::Center, Style(Face::SerifBold, 104, PALE_GOLD, GOLD, 8, 4));
     DrawText(cr, "um jogo de arco e flecha", 400, 166, Align::Center,
-             Style(Face::SansBold, 20, cream, cream, 3, 0));
+             Style(Face::SansBold, 20, CREAM, CREAM, 3, 0));
 
     // The menu: the cursor is drawn at x 300 and y 187, 237, 287, 56 x 36 pixels; each entry sits
     // to its right on the cursor's middle line.
@@ -258,10 +258,10 @@ bool MakeTitle(const std::string& out) {
     for (int i = 0; i < 3; ++i) {
         const double middle = 187 + 50 * i + 18;
         DrawText(cr, entries[i], 370, middle + 12.5, Align::Left,
-                 Style(Face::SansBold, 34, cream, {0.97, 0.84, 0.55}, 4, 2));
+                 Style(Face::SansBold, 34, CREAM, {0.97, 0.84, 0.55}, 4, 2));
     }
     DrawText(cr, "↑ ↓ escolhe    Enter confirma", 400, 628, Align::Center,
-             Style(Face::SansBold, 17, cream, cream, 3, 0));
+             Style(Face::SansBold, 17, CREAM, CREAM, 3, 0));
     cairo_destroy(cr);
     const bool ok = Save(canvas, out + "/splash.jpg", 92);
     cairo_surface_destroy(canvas);
@@ -274,10 +274,10 @@ bool MakeCredits(const std::string& out) {
         std::fprintf(stderr, "cannot read text/creditos.txt\n");
         return false;
     }
-    cairo_surface_t* canvas = NewCanvas(screenWidth, screenHeight);
+    cairo_surface_t* canvas = NewCanvas(SCREEN_WIDTH, SCREEN_HEIGHT);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.35);
-    DrawText(cr, "Créditos", 400, 78, Align::Center, Style(Face::SerifBold, 60, paleGold, gold, 6, 3));
+    DrawText(cr, "Créditos", 400, 78, Align::Center, Style(Face::SerifBold, 60, PALE_GOLD, GOLD, 6, 3));
     Panel(cr, 60, 100, 680, 440, 0.78);
     double y = 140;
     std::string line;
@@ -285,10 +285,10 @@ bool MakeCredits(const std::string& out) {
         if (!line.empty() && line[0] == '#') continue;
         if (line.rfind("= ", 0) == 0) {
             DrawText(cr, line.substr(2), 400, y, Align::Center,
-                     Style(Face::SansBold, 24, paleGold, gold, 3, 0));
+                     Style(Face::SansBold, 24, PALE_GOLD, GOLD, 3, 0));
             y += 29;
         } else if (line.rfind("- ", 0) == 0) {
-            DrawText(cr, line.substr(2), 400, y, Align::Center, Style(Face::Sans, 18, cream, cream, 0, 0));
+            DrawText(cr, line.substr(2), 400, y, Align::Center, Style(Face::Sans, 18, CREAM, CREAM, 0, 0));
             y += 23;
         } else {
             y += 11;
@@ -309,34 +309,34 @@ bool MakeCredits(const std::string& out) {
 // LEVEL_COUNT_CENTRES. A one-digit count is a blank and a digit, so its digit shows about 7 pixels right of that x; the two
 // digits of a larger count show about 1 pixel left of it. Each card is centred between the two, so
 // either count sits within 5 pixels of the middle of its box.
-const double countInkShift = 3;
-const double cardWidth = 150;
+const double COUNT_INK_SHIFT = 3;
+const double CARD_WIDTH = 150;
 // The hint under the cards, by the number of open levels.
-const char* const openHint[] = {"Tecle 1 para jogar", "Tecle 1 ou 2 para jogar",
+const char* const OPEN_HINT[] = {"Tecle 1 para jogar", "Tecle 1 ou 2 para jogar",
                                  "Tecle 1, 2 ou 3 para jogar", "Tecle de 1 a 4 para jogar"};
-static_assert(sizeof openHint / sizeof openHint[0] == LEVEL_COUNT, "one hint per number of open levels");
+static_assert(sizeof OPEN_HINT / sizeof OPEN_HINT[0] == LEVEL_COUNT, "one hint per number of open levels");
 
 // Level selection picture with `open` levels open (1 to LEVEL_COUNT); the levels before the last open one
 // have been passed and get their best count drawn by the game at LevelCountTop.
 bool MakeLevelSelect(const std::string& out, int open) {
-    cairo_surface_t* canvas = NewCanvas(screenWidth, screenHeight);
+    cairo_surface_t* canvas = NewCanvas(SCREEN_WIDTH, SCREEN_HEIGHT);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.30);
-    DrawText(cr, "Escolha a fase", 400, 60, Align::Center, Style(Face::SerifBold, 46, paleGold, gold, 5, 3));
+    DrawText(cr, "Escolha a fase", 400, 60, Align::Center, Style(Face::SerifBold, 46, PALE_GOLD, GOLD, 5, 3));
     for (int level = 1; level <= LEVEL_COUNT; ++level) {
-        const double cx = LEVEL_COUNT_CENTRES[level - 1] + countInkShift;
-        const double left = cx - cardWidth / 2;
+        const double cx = LEVEL_COUNT_CENTRES[level - 1] + COUNT_INK_SHIFT;
+        const double left = cx - CARD_WIDTH / 2;
         const bool isOpen = level <= open;
-        Panel(cr, left, 84, cardWidth, 222, isOpen ? 0.80 : 0.55);
-        const Rgb titleTop = isOpen ? paleGold : Rgb{0.62, 0.6, 0.68};
-        const Rgb titleBottom = isOpen ? gold : Rgb{0.5, 0.48, 0.56};
+        Panel(cr, left, 84, CARD_WIDTH, 222, isOpen ? 0.80 : 0.55);
+        const Rgb titleTop = isOpen ? PALE_GOLD : Rgb{0.62, 0.6, 0.68};
+        const Rgb titleBottom = isOpen ? GOLD : Rgb{0.5, 0.48, 0.56};
         DrawText(cr, "Fase " + std::to_string(level), cx, 120, Align::Center,
                  Style(Face::SansBold, 26, titleTop, titleBottom, 3, 0));
         // The count box: the game writes two 32-pixel characters with their top at countTop.
         const double countTop = LevelCountTop(open - 1, level);
         if (isOpen) {
             DrawText(cr, "melhor", cx, countTop - 8, Align::Center,
-                     Style(Face::SansBold, 15, cream, cream, 2.5, 0));
+                     Style(Face::SansBold, 15, CREAM, CREAM, 2.5, 0));
             RoundedRect(cr, cx - 38, countTop - 3, 76, 40, 8);
             cairo_set_source_rgba(cr, 0.02, 0.02, 0.06, 0.75);
             cairo_fill_preserve(cr);
@@ -352,15 +352,15 @@ bool MakeLevelSelect(const std::string& out, int open) {
             DrawText(cr, "bloqueada", cx, 232, Align::Center,
                      Style(Face::SansBold, 15, {0.75, 0.73, 0.8}, {0.75, 0.73, 0.8}, 2.5, 0));
         }
-        DrawText(cr, "tecla", cx, 252, Align::Center, Style(Face::Sans, 13, cream, cream, 0, 0));
+        DrawText(cr, "tecla", cx, 252, Align::Center, Style(Face::Sans, 13, CREAM, CREAM, 0, 0));
         KeyCap(cr, std::to_string(level), cx, 278, 40, 34, isOpen);
     }
-    DrawText(cr, openHint[open - 1], 400, 358, Align::Center,
-             Style(Face::SansBold, 24, cream, {0.97, 0.84, 0.55}, 3.5, 2));
+    DrawText(cr, OPEN_HINT[open - 1], 400, 358, Align::Center,
+             Style(Face::SansBold, 24, CREAM, {0.97, 0.84, 0.55}, 3.5, 2));
     DrawText(cr, "acerte o alvo com o menor número de flechas", 400, 386, Align::Center,
-             Style(Face::SansBold, 17, cream, cream, 3, 0));
+             Style(Face::SansBold, 17, CREAM, CREAM, 3, 0));
     KeyCap(cr, "Esc", 62, 606, 62, 36, true);
-    DrawText(cr, "volta ao menu", 104, 613, Align::Left, Style(Face::SansBold, 18, cream, cream, 3, 0));
+    DrawText(cr, "volta ao menu", 104, 613, Align::Left, Style(Face::SansBold, 18, CREAM, CREAM, 3, 0));
     cairo_destroy(cr);
     const bool ok = Save(canvas, out + "/fases" + std::to_string(open) + ".jpg", 92);
     cairo_surface_destroy(canvas);

@@ -8,7 +8,7 @@
 
 namespace {
 int Samples(double seconds) {
-    return static_cast<int>(std::lround(seconds * sampleRate));
+    return static_cast<int>(std::lround(seconds * SAMPLE_RATE));
 }
 
 // Short linear ramps at both ends, so that a cue starts and stops on silence.
@@ -24,7 +24,7 @@ void FadeEnds(std::vector<double>& samples, double in, double out) {
 struct BandPass {
     double low = 0, band = 0;
     double Step(double input, double centre, double q) {
-        const double f = 2 * std::sin(M_PI * centre / sampleRate);
+        const double f = 2 * std::sin(M_PI * centre / SAMPLE_RATE);
         low += f * band;
         const double high = input - low - band / q;
         band += f * high;
@@ -38,14 +38,14 @@ std::vector<double> Shot() {
     // The string lets go: a low twang that dies quickly.
     const std::vector<double> twang = Pluck(NoteFrequency(43), Samples(0.3), 0.7, 17);
     for (int i = 0; i < static_cast<int>(twang.size()); ++i) {
-        const double t = static_cast<double>(i) / sampleRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         out[static_cast<size_t>(i)] += 0.55 * twang[static_cast<size_t>(i)] * std::exp(-t / 0.07);
     }
     // The arrow rushes past: noise through a band that falls in pitch, swelling then fading.
     Noise noise(4242);
     BandPass band, body;
     for (int i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / sampleRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double swell = t < 0.06 ? t / 0.06 : std::exp(-(t - 0.06) / 0.16);
         const double centre = 700 + 2600 * std::exp(-t / 0.18);
         const double x = noise.Next();

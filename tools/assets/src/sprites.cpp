@@ -15,7 +15,7 @@ struct SpriteFile {
 
 // The images the game loads as sprites and tiles, with the size the game cuts them by (the level
 // background, which carries the key legend, is made with the pictures).
-const SpriteFile spriteFiles[] = {
+const SpriteFile SPRITE_FILES[] = {
     {"corvane.svg", "corvane.png", 384, 96, false}, {"bloco.svg", "bloco.jpg", 32, 32, true},
     {"pedra.svg", "pedra.jpg", 32, 32, true},       {"plataformas.svg", "plataformas.png", 192, 64, false},
     {"alvo.svg", "alvo.png", 32, 64, false},        {"splashMenu.svg", "splashMenu.png", 56, 36, false},
@@ -35,7 +35,7 @@ Image RenderArt(const char* svg, int width, int height) {
 
 bool MakeSprites(const std::string& out) {
     bool ok = true;
-    for (const SpriteFile& sprite : spriteFiles) {
+    for (const SpriteFile& sprite : SPRITE_FILES) {
         const Image image = RenderArt(sprite.svg, sprite.width, sprite.height);
         const std::string path = out + "/" + sprite.file;
         const bool written = sprite.jpeg ? WriteJpeg(image, path, 95) : WritePng(image, path);

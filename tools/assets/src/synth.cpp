@@ -10,7 +10,7 @@ double NoteFrequency(double note) {
 }
 
 std::vector<double> Pluck(double frequency, int length, double brightness, uint32_t seed) {
-    const int period = static_cast<int>(std::lround(sampleRate / frequency));
+    const int period = static_cast<int>(std::lround(SAMPLE_RATE / frequency));
     std::vector<double> line(static_cast<size_t>(period));
     Noise noise(seed);
     // A softened burst: fewer high partials for a darker string.
@@ -35,9 +35,9 @@ std::vector<double> Pluck(double frequency, int length, double brightness, uint3
 void Bell(std::vector<double>& out, double start, double frequency, double gain) {
     const double partials[4][3] = {
         {1.0, 1.0, 0.35}, {2.0, 0.35, 0.18}, {3.01, 0.12, 0.09}, {4.2, 0.05, 0.05}};
-    const int first = static_cast<int>(std::lround(start * sampleRate));
+    const int first = static_cast<int>(std::lround(start * SAMPLE_RATE));
     for (int i = first; i < static_cast<int>(out.size()); ++i) {
-        const double t = static_cast<double>(i - first) / sampleRate;
+        const double t = static_cast<double>(i - first) / SAMPLE_RATE;
         const double attack = t < 0.004 ? t / 0.004 : 1.0;
         double v = 0;
         for (const auto& p : partials)
@@ -78,8 +78,8 @@ bool WriteWav(const std::vector<double>& samples, const std::string& path) {
     Put32(file, 16);
     Put16(file, 1);  // PCM
     Put16(file, 1);  // mono
-    Put32(file, sampleRate);
-    Put32(file, sampleRate * 2);
+    Put32(file, SAMPLE_RATE);
+    Put32(file, SAMPLE_RATE * 2);
     Put16(file, 2);
     Put16(file, 16);
     std::fwrite("data", 1, 4, file);
@@ -94,7 +94,7 @@ bool WriteOgg(const std::vector<double>& left, const std::vector<double>& right,
     if (!file) return false;
     vorbis_info info;
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 2, sampleRate, 0.4f) != 0) {
+    if (vorbis_encode_init_vbr(&info, 2, SAMPLE_RATE, 0.4f) != 0) {
         std::fclose(file);
         return false;
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-const int sampleRate = 44100;
+const int SAMPLE_RATE = 44100;
 
 // Deterministic white noise in [-1, 1): the same seed gives the same sounds on every run.
 struct Noise {

@@ -15,7 +15,7 @@ struct Faces {
 };
 Faces faces;
 
-const char* const faceFiles[4] = {
+const char* const FACE_FILES[4] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
@@ -29,8 +29,8 @@ cairo_font_face_t* CairoFace(Face face) {
             std::fprintf(stderr, "FreeType does not start\n");
             std::exit(1);
         }
-        if (FT_New_Face(faces.library, faceFiles[i], 0, &faces.ft[i]) != 0) {
-            std::fprintf(stderr, "cannot open the font %s\n", faceFiles[i]);
+        if (FT_New_Face(faces.library, FACE_FILES[i], 0, &faces.ft[i]) != 0) {
+            std::fprintf(stderr, "cannot open the font %s\n", FACE_FILES[i]);
             std::exit(1);
         }
         faces.cairo[i] = cairo_ft_font_face_create_for_ft_face(faces.ft[i], 0);
@@ -40,7 +40,7 @@ cairo_font_face_t* CairoFace(Face face) {
 }  // namespace
 
 const char* FaceFile(Face face) {
-    return faceFiles[static_cast<int>(face)];
+    return FACE_FILES[static_cast<int>(face)];
 }
 
 void UseFace(cairo_t* cr, Face face, double size) {
