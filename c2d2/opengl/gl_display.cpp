@@ -7,19 +7,27 @@
 
 namespace {
 
-void C2D2GL_Shutdown();
-void C2D2GL_Sync(uint8_t fps);
-void C2D2GL_ClearScreen();
-void C2D2GL_SetClearColor(uint8_t r, uint8_t g, uint8_t b);
-void C2D2GL_SetClip(int x, int y, int width, int height);
-void C2D2GL_ResetClip();
+void Shutdown();
+void Sync(uint8_t fps);
+void ClearScreen();
+void SetClearColor(uint8_t r, uint8_t g, uint8_t b);
+void SetClip(int x, int y, int width, int height);
+void ResetClip();
 
 // The OpenGL implementation of every dispatch slot.
 const C2D2_DisplayTable GL_DISPLAY = {
-    C2D2GL_Shutdown,         C2D2GL_Sync,          C2D2GL_ClearScreen,
-    C2D2GL_SetClearColor,    C2D2GL_SetClip,       C2D2GL_ResetClip,
-    C2D2GL_CarregaSPriteset, C2D2GL_FreeSpriteset, C2D2GL_DrawSprite,
-    C2D2GL_DrawSpriteEffect, C2D2GL_KeepPicture,   C2D2GL_DrawPicture,
+    Shutdown,
+    Sync,
+    ClearScreen,
+    SetClearColor,
+    SetClip,
+    ResetClip,
+    C2D2GL_CarregaSPriteset,
+    C2D2GL_FreeSpriteset,
+    C2D2GL_DrawSprite,
+    C2D2GL_DrawSpriteEffect,
+    C2D2GL_KeepPicture,
+    C2D2GL_DrawPicture,
 };
 
 }  // namespace
@@ -102,7 +110,7 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
 
 namespace {
 
-void C2D2GL_Shutdown() {
+void Shutdown() {
     if (!c2d2.started) return;
     C2D2_FreeAllSlots();
     C2D2GL_FreePicture();
@@ -116,7 +124,7 @@ void C2D2GL_Shutdown() {
 // The slots outlive a shutdown; without a screen there is no context to clear. The color buffer is
 // cleared to the clear color at alpha 255 (within the clip), which leaves the same pixels as an opaque
 // quad of that color over the screen at a fraction of a quad's cost on a renderer without a GPU.
-void C2D2GL_ClearScreen() {
+void ClearScreen() {
     if (c2d2.screen == nullptr) return;
     glClearColor(c2d2.clearColor.r / 255.0f, c2d2.clearColor.g / 255.0f, c2d2.clearColor.b / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -124,7 +132,7 @@ void C2D2GL_ClearScreen() {
     glLoadIdentity();
 }
 
-void C2D2GL_SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
+void SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
     c2d2.clearColor = {r, g, b};
 }
 
@@ -148,7 +156,7 @@ namespace {
 
 // The clip is a scissor rectangle: it limits every later draw and clear, paints nothing and needs no
 // stencil bits (the context is created without any), and it lasts until changed or reset.
-void C2D2GL_SetClip(int x, int y, int width, int height) {
+void SetClip(int x, int y, int width, int height) {
     if (c2d2.screen == nullptr) return;
     if (width < 0) width = 0;
     if (height < 0) height = 0;
@@ -160,7 +168,7 @@ void C2D2GL_SetClip(int x, int y, int width, int height) {
     C2D2GL_ApplyClip();
 }
 
-void C2D2GL_ResetClip() {
+void ResetClip() {
     c2d2.gl.clipOn = false;
     glDisable(GL_SCISSOR_TEST);
 }
@@ -168,7 +176,7 @@ void C2D2GL_ResetClip() {
 // The frame's drawing is handed to the driver before the wait: a renderer that draws on the CPU then
 // draws it while the frame waits out its budget, and the swap after the time stamp only presents, so
 // the presents keep the time stamps' even spacing instead of taking on the drawing's varying length.
-void C2D2GL_Sync(uint8_t fps) {
+void Sync(uint8_t fps) {
     glFlush();
     C2D2_WaitFrame(fps, c2d2.gl.lastTick);
     SDL_GL_SwapBuffers();

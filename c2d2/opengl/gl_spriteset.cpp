@@ -32,7 +32,7 @@ bool UsableAsTexture(const SDL_Surface* image) {
 }
 
 // Turns every opaque magenta pixel of the surface into transparent black.
-void C2D2GL_KeyToTransparent(SDL_Surface* surface) {
+void KeyToTransparent(SDL_Surface* surface) {
     Uint32 key = SDL_MapRGBA(surface->format, 255, 0, 255, 255);
     SDL_LockSurface(surface);
     for (int y = 0; y < surface->h; y++) {
@@ -125,7 +125,7 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     }
     slot.textureWidth = slot.image->w;
     slot.textureHeight = slot.image->h;
-    C2D2GL_KeyToTransparent(slot.image);
+    KeyToTransparent(slot.image);
 
     if (!C2D2_BuildSlotMasks(slot, fileName)) return C2D2_FailLoad(slot);
     // The texture's alpha is the top byte of each pixel, whatever masks the surface declares.

@@ -25,7 +25,8 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
-// Flushes the page's files to the browser's storage and waits for it; 1 when it succeeded.
+// Flushes the page's files to the browser's storage and waits for it; 1 when it succeeded. The browser
+// build defines it in JavaScript with C linkage, so it keeps the layer's prefix.
 // clang-format off
 EM_ASYNC_JS(int, C2D2_FlushPageStorage, (), {
     return await new Promise(function(resolve) {

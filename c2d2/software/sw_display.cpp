@@ -7,22 +7,22 @@
 
 namespace {
 
-void C2D2SW_Shutdown();
-void C2D2SW_Sync(uint8_t fps);
-void C2D2SW_ClearScreen();
-void C2D2SW_SetClearColor(uint8_t r, uint8_t g, uint8_t b);
-void C2D2SW_SetClip(int x, int y, int width, int height);
-void C2D2SW_ResetClip();
+void Shutdown();
+void Sync(uint8_t fps);
+void ClearScreen();
+void SetClearColor(uint8_t r, uint8_t g, uint8_t b);
+void SetClip(int x, int y, int width, int height);
+void ResetClip();
 
 // The software implementation of every dispatch slot. It keeps no picture: blits of the game's screens
 // already cost a small part of the frame budget, so frame reuse would buy nothing that counts.
 const C2D2_DisplayTable SW_DISPLAY = {
-    C2D2SW_Shutdown,
-    C2D2SW_Sync,
-    C2D2SW_ClearScreen,
-    C2D2SW_SetClearColor,
-    C2D2SW_SetClip,
-    C2D2SW_ResetClip,
+    Shutdown,
+    Sync,
+    ClearScreen,
+    SetClearColor,
+    SetClip,
+    ResetClip,
     C2D2SW_CarregaSPriteset,
     C2D2SW_FreeSpriteset,
     C2D2SW_DrawSprite,
@@ -64,7 +64,7 @@ bool C2D2SW_Start(int width, int height, int screenMode, const char* caption) {
 
 namespace {
 
-void C2D2SW_Shutdown() {
+void Shutdown() {
     if (!c2d2.started) return;
     C2D2_FreeAllSlots();
     if (c2d2.screen != nullptr) SDL_FreeSurface(c2d2.screen);
@@ -74,7 +74,7 @@ void C2D2SW_Shutdown() {
     c2d2.started = false;
 }
 
-void C2D2SW_Sync(uint8_t fps) {
+void Sync(uint8_t fps) {
     C2D2_WaitFrame(fps, c2d2.sw.lastTick);
     if (c2d2.screen != nullptr) SDL_Flip(c2d2.screen);
     C2D2_PumpEvents();
@@ -82,12 +82,12 @@ void C2D2SW_Sync(uint8_t fps) {
 
 // The fill covers the surface's clip rectangle, so a clip limits the clear as it limits the blits.
 // The slots outlive a shutdown; without a screen there is nothing to clear, present or map to.
-void C2D2SW_ClearScreen() {
+void ClearScreen() {
     if (c2d2.screen != nullptr) SDL_FillRect(c2d2.screen, nullptr, c2d2.sw.clearPixel);
 }
 
 // The color is mapped to the screen's pixel format once, here, rather than at every clear.
-void C2D2SW_SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
+void SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
     if (c2d2.screen == nullptr) return;
     c2d2.sw.clearPixel = SDL_MapRGB(c2d2.screen->format, r, g, b);
 }
@@ -108,7 +108,7 @@ void ClipRange(int start, int length, int surfaceSize, decltype(SDL_Rect::x)& ou
 // The rectangle is cut to the surface here, in full integers, so that a position or size beyond the
 // 16-bit fields of an SDL rectangle cannot wrap around onto the screen, and a negative size clips
 // everything away instead of reaching to the far edge. Within range this is the rectangle SDL would keep.
-void C2D2SW_SetClip(int x, int y, int width, int height) {
+void SetClip(int x, int y, int width, int height) {
     SDL_Surface* surface = SDL_GetVideoSurface();
     if (surface == nullptr) return;
     SDL_Rect rect;
@@ -117,7 +117,7 @@ void C2D2SW_SetClip(int x, int y, int width, int height) {
     SDL_SetClipRect(surface, &rect);
 }
 
-void C2D2SW_ResetClip() {
+void ResetClip() {
     SDL_Surface* surface = SDL_GetVideoSurface();
     if (surface != nullptr) SDL_SetClipRect(surface, nullptr);
 }
