@@ -6,7 +6,9 @@
 enum { LEVEL_COUNT = 4 };
 
 // Where each level's best count is written, in level order.
-constexpr int LEVEL_COUNT_CENTRES[LEVEL_COUNT] = {98, 288, 490, 660};
+constexpr int LEVEL_COUNT_CENTRES[] = {98, 288, 490, 660};
+static_assert(sizeof LEVEL_COUNT_CENTRES / sizeof LEVEL_COUNT_CENTRES[0] == LEVEL_COUNT,
+              "one place per level");
 // The top of the counts; a lone count (only level 1 passed) sits lower, in the middle of its box.
 constexpr int LEVEL_COUNT_TOP = 177;
 constexpr int LEVEL_COUNT_LONE_TOP = 185;

@@ -51,12 +51,13 @@ constexpr int CountOf(const LevelObstacle (&)[N]) {
     return N;
 }
 
-const LevelLayout LAYOUTS[LEVEL_COUNT] = {
+const LevelLayout LAYOUTS[] = {
     {64, 463, LEVEL1_OBSTACLES, CountOf(LEVEL1_OBSTACLES), 544, 384},
     {96, 431, LEVEL2_OBSTACLES, CountOf(LEVEL2_OBSTACLES), 576, 416},
     {64, 175, LEVEL3_OBSTACLES, CountOf(LEVEL3_OBSTACLES), 704, 512},
     {96, 431, LEVEL4_OBSTACLES, CountOf(LEVEL4_OBSTACLES), 544, 448},
 };
+static_assert(sizeof LAYOUTS / sizeof LAYOUTS[0] == LEVEL_COUNT, "one layout per level");
 
 }  // namespace
 

@@ -13,8 +13,10 @@ struct LevelHolds {
 };
 
 // Level n is entry n - 1. When the art changes, rerun the solver and update these.
-constexpr LevelHolds LEVEL_HOLDS[LEVEL_COUNT] = {
-    {80, 124, 35}, {102, 106, 49}, {203, 97, 130}, {276, 168, 201}};
+constexpr LevelHolds LEVEL_HOLDS[] = {{80, 124, 35}, {102, 106, 49}, {203, 97, 130}, {276, 168, 201}};
+
+static_assert(sizeof LEVEL_HOLDS / sizeof LEVEL_HOLDS[0] == LEVEL_COUNT,
+              "the solver's holds for every level");
 
 }  // namespace tst
 
