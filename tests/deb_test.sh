@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Debian package as Debian builds it, tested in clean Debian systems and never on this machine's own:
-# tools/deb.sh builds it here and lintian checks it; then, in a private mount namespace, a clean chroot
-# made by mmdebstrap from the configured mirror with exactly the Build-Depends builds it again from the
-# source package, and that .deb must equal this machine's byte for byte. The chroot installs it with apt,
-# plays the installed /usr/games/corvane for a fresh HOME on a private X server (the title, then level 1
-# passed with one shot), checks the best count, purges it and checks that nothing it installed is left;
-# piuparts runs its install and purge test in a minimal chroot. The machine's package set is never read
-# nor changed, so a corvane package installed here changes nothing. The chroots' tarballs are kept in the
-# build folder (deb_test-chroots/) for the next run, one for each Build-Depends and mirror.
+# tools/deb.sh builds it here (twice: the same source and binary packages each time) and lintian checks
+# it; then, in a private mount namespace, a clean chroot made by mmdebstrap from the configured mirror
+# with exactly the Build-Depends builds it again from the source package, and that .deb must equal this
+# machine's byte for byte. The chroot installs it with apt, plays the installed /usr/games/corvane for a
+# fresh HOME on a private X server (the title, then level 1 passed with one shot), checks the best count,
+# purges it and checks that nothing it installed is left; piuparts runs its install and purge test in a
+# minimal chroot. The machine's package set is never read nor changed, so a corvane package installed
+# here changes nothing. The chroots' tarballs stay in the build folder (deb_test-chroots/) for the next
+# run, one pair for each Build-Depends and set of apt sources.
 # Needs root (chroot, mounts); otherwise it says so and exits 77, which CTest counts as skipped.
 # Run as: bash tests/deb_test.sh SOURCE_DIR BINARY_DIR
 set -euo pipefail
@@ -234,6 +235,14 @@ deb=$(bash "$source_dir/tools/deb.sh" "$work/dist" 2> "$work/build.log") || {
     exit 1
 }
 echo "tools/deb.sh: $((SECONDS - started)) s"
+# A second run at the same commit, with another umask, time zone and locale: the same source package and
+# the same binary packages, byte for byte (the .changes and .buildinfo name the build's date).
+(umask 0002 && TZ=Pacific/Kiritimati LC_ALL=C bash "$source_dir/tools/deb.sh" "$work/again" > /dev/null 2> "$work/again.log") ||
+    { tail -n 20 "$work/again.log"; echo "FAIL: the second tools/deb.sh run failed"; exit 1; }
+for made in "$work/dist"/*; do
+    case $made in *.changes | *.buildinfo) continue ;; esac
+    check "the second tools/deb.sh run made another ${made##*/}" cmp -s "$made" "$work/again/${made##*/}"
+done
 arch=$(dpkg-architecture -q DEB_HOST_ARCH)
 version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
 same "the package tools/deb.sh printed" "$deb" "$work/dist/corvane_${version}_$arch.deb"
