@@ -3,7 +3,9 @@
 # private X server: the options, what the launcher may and may not write (symbolic links in place of
 # the game folder, files/ or the log, the player's own links and high-score file), a system-wide and a
 # per-user install in either order, a read-only game folder, and where the game's output goes (the
-# player's redirect or the bounded log in the locale's character set, line by line as it is printed).
+# player's redirect or the bounded log in the locale's character set, line by line as it is printed);
+# dead links renewed, a score file that cannot be written, an unset HOME, a missing game and closed
+# outputs.
 # Run as: bash tests/launcher_test.sh SOURCE_DIR BINARY_DIR
 set -euo pipefail
 if [[ -z "${CORVANE_LAUNCHER_TEST_DISPLAY:-}" ]]; then
