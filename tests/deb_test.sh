@@ -155,7 +155,8 @@ if [[ "${1:-}" == "--inside" ]]; then
     # Play it, as a player with a fresh home would, on an X server of this machine's.
     play="$root/play"
     mkdir -p "$play"
-    mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+    # The X server's socket: its file where the folder exists already, else the abstract one (shared anyway).
+    [[ -d /tmp/.X11-unix ]] && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
     xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$source_dir/tests/deb_test.sh" --session "$root" \
         "$binary_dir/tests/frame_keys.so" "$play" "$binary_dir/deb_test-images" || failures=$((failures + 1))
     same "the player's counts after passing level 1" \
