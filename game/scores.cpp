@@ -49,8 +49,8 @@ CountRead ReadCount(const char*& at, const char* end, int* value) {
     return CountRead::Value;
 }
 
-// Reads up to LEVEL_COUNT counts from a score file's text into counts, word by word (a word runs up to the next
-// blank or line end). A word that starts with a number gives a count, whatever follows the number in it
+// Reads up to LEVEL_COUNT counts from a score file's text into counts, word by word (a word runs up to the
+// next blank or line end). A word that starts with a number gives a count, whatever follows the number in it
 // ("5x", "5.0"); a word that does not ("#", "mine") is passed over, so a note beside a count does not hide
 // the counts after it. A number too large for an int leaves only its own count as it was. A UTF-8 byte
 // order mark before the first word is skipped.
@@ -58,7 +58,8 @@ void ParseCounts(const char* text, int length, int* counts) {
     const char* at = text;
     const char* end = text + length;
     const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
-    if (length >= 3 && std::memcmp(text, BYTE_ORDER_MARK, 3) == 0) at += 3;
+    const int markLength = int(sizeof BYTE_ORDER_MARK - 1);
+    if (length >= markLength && std::memcmp(text, BYTE_ORDER_MARK, markLength) == 0) at += markLength;
     int i = 0;
     while (i < LEVEL_COUNT) {
         while (at < end && std::isspace(static_cast<unsigned char>(*at))) at++;
@@ -97,7 +98,8 @@ int MergeAndWrite(int* counts) {
     for (int i = 0; i < LEVEL_COUNT; i++) counts[i] = BetterCount(counts[i], stored[i]);
     char out[LEVEL_COUNT * 13];
     int used = 0;
-    for (int i = 0; i < LEVEL_COUNT; i++) used += std::snprintf(out + used, sizeof out - used, "%d\n", counts[i]);
+    for (int i = 0; i < LEVEL_COUNT; i++)
+        used += std::snprintf(out + used, sizeof out - used, "%d\n", counts[i]);
     bool written = C2D2_WriteSaveFile(file, out, used);
     C2D2_CloseSaveFile(file);
     return written ? 0 : 1;

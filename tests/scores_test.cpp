@@ -2,8 +2,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -161,7 +161,9 @@ TEST_F(ScoreFileTest, LoadReadsUpToFourNumbersAndPassesOverWordsThatAreNone) {
         {"5 6 7 8\n", "5 6 7 8 "},
         {"- + x\n", "-7 -7 -7 -7 "},
         // A UTF-8 byte order mark, as an editor may put before the text.
-        {"\xEF\xBB\xBF" "4\n3\n2\n1\n", "4 3 2 1 "},
+        {"\xEF\xBB\xBF"
+         "4\n3\n2\n1\n",
+         "4 3 2 1 "},
         {"\xEF\xBB\xBF", "-7 -7 -7 -7 "},
         {"-3\n+4\n", "-3 4 -7 -7 "},
         {"2147483647\n-2147483648\n", "2147483647 -2147483648 -7 -7 "},
@@ -320,9 +322,9 @@ TEST_F(ScoreFileTest, ASaveRemovesTheTemporaryFilesOfKilledSavesAndNothingElse) 
     tst::WriteFile(SCORE_FILE, "9\n0\n0\n0\n");
     const char* const leftovers[] = {"highscore.bsc.Ab3xYz", "highscore.bsc.QWERTY", "highscore.bsc.a1b2c3"};
     for (const char* name : leftovers) tst::WriteFile(std::string("files/") + name, "7\n0\n");
-    std::set<std::string> kept = {"highscore.bsc", "highscore.bsc.backup", "highscore.bsc.202612",
+    std::set<std::string> kept = {"highscore.bsc",       "highscore.bsc.backup",  "highscore.bsc.202612",
                                   "highscore.bsc.Ab3xY", "highscore.bsc.Ab3xYz1", "highscore.bsk.Ab3xYz",
-                                  "notes.Ab3xYz", "highscore.bsc.Fo1der", "highscore.bsc.L1nked"};
+                                  "notes.Ab3xYz",        "highscore.bsc.Fo1der",  "highscore.bsc.L1nked"};
     for (const char* name : {"highscore.bsc.backup", "highscore.bsc.202612", "highscore.bsc.Ab3xY",
                              "highscore.bsc.Ab3xYz1", "highscore.bsk.Ab3xYz", "notes.Ab3xYz"})
         tst::WriteFile(std::string("files/") + name, "3\n0\n0\n0\n");
@@ -470,8 +472,10 @@ TEST_F(ScoreFileTest, TheWaitForALockThatIsNotFreedIsBoundedAndSaysSo) {
     tst::WriteFile(SCORE_FILE, "6\n0\n0\n0\n");
     unsigned held = C2D2_OpenSaveFile(SCORE_FILE);
     ASSERT_NE(held, 0u);
-    const std::string waiting = "A Dazid2D 2 está aguardando o arquivo ./files/highscore.bsc, travado por outro programa.\n";
-    const std::string gaveUp = "A Dazid2D 2 desistiu de aguardar o arquivo ./files/highscore.bsc após 5 segundos.\n";
+    const std::string waiting =
+        "A Dazid2D 2 está aguardando o arquivo ./files/highscore.bsc, travado por outro programa.\n";
+    const std::string gaveUp =
+        "A Dazid2D 2 desistiu de aguardar o arquivo ./files/highscore.bsc após 5 segundos.\n";
     const std::string notSaved = "Não foi possível salvar os recordes no arquivo ./files/highscore.bsc.\n";
     struct Case {
         const char* name;
@@ -502,7 +506,8 @@ TEST_F(ScoreFileTest, TheWaitForALockThatIsNotFreedIsBoundedAndSaysSo) {
     for (const Case& c : cases) {
         auto started = std::chrono::steady_clock::now();
         std::string report = InChild(c.body);
-        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         std::string lines = waiting + gaveUp + (std::string(c.name) == "save" ? notSaved : "");
         EXPECT_EQ(report, lines + c.expected) << c.name;
         EXPECT_GE(took.count(), 4500) << c.name << ": gave up before the wait";
@@ -523,7 +528,8 @@ TEST_F(ScoreFileTest, AFailedSavePrintsOneLine) {
     } cases[] = {
         {"another user's file",
          [] { return chown(SCORE_FILE, 65534, 65534) == 0 && chmod(SCORE_FILE, 0644) == 0; }},
-        {"read-only file and folder", [] { return chmod(SCORE_FILE, 0444) == 0 && chmod("files", 0555) == 0; }},
+        {"read-only file and folder",
+         [] { return chmod(SCORE_FILE, 0444) == 0 && chmod("files", 0555) == 0; }},
         {"full disk",
          [] {
              // A file system of its own, 64 KiB, filled up, in a mount namespace of the child's.

@@ -1,7 +1,7 @@
 // SIGINT and SIGTERM end the game on every screen, by the signal's own status, also during a pause and a wait
 // for the score file's lock, and never before a pass is saved; a reader of the output that went away does
-// not end it; the window-close request keeps its rules (the title ignores it). Every case runs the game in a process of its
-// own and sends it the signal from outside.
+// not end it; the window-close request keeps its rules (the title ignores it). Every case runs the game in a
+// process of its own and sends it the signal from outside.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -298,7 +298,8 @@ TEST(EndSignalExecutable, APipeWithoutReaderDoesNotEndTheGame) {
         ended = waitpid(child, &status, WNOHANG);
     }
     EXPECT_EQ(ended, 0) << "the game ended: "
-                        << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "by itself, status " + std::to_string(WEXITSTATUS(status)));
+                        << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status))
+                                                : "by itself, status " + std::to_string(WEXITSTATUS(status)));
     if (ended == 0) {
         ASSERT_EQ(kill(child, SIGTERM), 0);
         Ending ending = AwaitEnd(child, 10);

@@ -216,15 +216,18 @@ bool WaitForLock(int fd, const char* path, bool update) {
     return false;
 }
 
+// The letters and digits that mkstemp puts after a temporary file's name.
+const size_t TEMPORARY_SUFFIX_LENGTH = 6;
+
 // Whether a name is that of a temporary file a save beside base made: base, a dot and the six letters or
 // digits of mkstemp. Six lower-case letters or six digits are left out: a player's own copy
 // (highscore.bsc.backup, highscore.bsc.202612) looks like that, a random name seldom does.
 bool IsTemporaryName(const char* name, const std::string& base) {
     if (std::strncmp(name, base.c_str(), base.size()) != 0 || name[base.size()] != '.') return false;
     const char* suffix = name + base.size() + 1;
-    if (std::strlen(suffix) != 6) return false;
+    if (std::strlen(suffix) != TEMPORARY_SUFFIX_LENGTH) return false;
     bool allLower = true, allDigits = true;
-    for (int i = 0; i < 6; i++) {
+    for (size_t i = 0; i < TEMPORARY_SUFFIX_LENGTH; i++) {
         char c = suffix[i];
         bool lower = c >= 'a' && c <= 'z', digit = c >= '0' && c <= '9';
         if (!lower && !digit && !(c >= 'A' && c <= 'Z')) return false;
