@@ -146,12 +146,14 @@ bool C2D2_TextSize(unsigned font, const char* text, int* width, int* height);
 unsigned C2D2_FindFont(const char* fileName);
 
 // Reads up to size bytes from the start of the regular file at path under a shared advisory lock; nothing
-// that is not a regular file (a FIFO, a device, a folder) is ever opened. The bytes read, or -1 when the
-// file is missing, is not a regular file or cannot be read.
+// that is not a regular file (a FIFO, a device, a folder) is ever opened. The bytes read, -1 when the
+// file is missing, is not a regular file or cannot be read, or -2 when another program held its lock for
+// longer than the wait for it (a few seconds, announced by a log line, cut short by an end signal).
 int C2D2_ReadSaveFile(const char* path, char* buffer, int size);
 // Opens the regular file at path for an update under an exclusive advisory lock held until it is closed,
-// following links to their target and creating a missing file; its id, or 0 when it is not a regular
-// file, cannot be opened for writing, or every save slot is in use.
+// following links to their target and creating a missing file, and removes the temporary files that
+// killed saves left beside it; its id, or 0 when it is not a regular file, cannot be opened for writing,
+// another program held its lock for longer than the wait for it, or every save slot is in use.
 unsigned C2D2_OpenSaveFile(const char* path);
 // Reads up to size bytes from the start of an open save file; the bytes read, or -1 for a bad id or error.
 int C2D2_ReadOpenSaveFile(unsigned id, char* buffer, int size);

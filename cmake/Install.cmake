@@ -79,12 +79,15 @@ foreach(size 16 24 32 48 64 128 256)
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# The manual page names the installed folders as they are after the install.
+# The manual page names the installed folders under the prefix of the install itself (cmake --install
+# --prefix may name another than the configured one): the configured page keeps a placeholder for it,
+# which each install fills in before it copies the page. The page in the build folder names the
+# configured prefix until then.
 function(corvane_installed_path out path)
     if(IS_ABSOLUTE "${path}")
         set(${out} "${path}" PARENT_SCOPE)
     else()
-        set(${out} "${CMAKE_INSTALL_PREFIX}/${path}" PARENT_SCOPE)
+        set(${out} "@CORVANE_PREFIX@/${path}" PARENT_SCOPE)
     endif()
 endfunction()
 set(CORVANE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/corvane)
@@ -92,7 +95,16 @@ set(CORVANE_RELEASE_DATE 2026-12-18)
 corvane_installed_path(CORVANE_MAN_ASSETS ${CORVANE_ASSETS_DIR})
 corvane_installed_path(CORVANE_MAN_GAME ${CORVANE_INSTALL_LIBEXECDIR}/corvane)
 corvane_installed_path(CORVANE_MAN_DOCS ${CORVANE_DOC_DIR})
-configure_file(${CORVANE_PACKAGING}/corvane.6.in ${PROJECT_BINARY_DIR}/packaging/corvane.6 @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/packaging/corvane.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+set(CORVANE_MAN_TEMPLATE ${PROJECT_BINARY_DIR}/packaging/corvane.6.prefixed)
+set(CORVANE_MAN_PAGE ${PROJECT_BINARY_DIR}/packaging/corvane.6)
+set(CORVANE_MAN_INSTALLED ${PROJECT_BINARY_DIR}/packaging/installed/corvane.6)
+configure_file(${CORVANE_PACKAGING}/corvane.6.in ${CORVANE_MAN_TEMPLATE} @ONLY)
+file(READ ${CORVANE_MAN_TEMPLATE} corvane_page)
+string(REPLACE "@CORVANE_PREFIX@" "${CMAKE_INSTALL_PREFIX}" corvane_page "${corvane_page}")
+file(WRITE ${CORVANE_MAN_PAGE} "${corvane_page}")
+install(CODE "file(READ \"${CORVANE_MAN_TEMPLATE}\" corvane_page)
+string(REPLACE \"@CORVANE_PREFIX@\" \"\${CMAKE_INSTALL_PREFIX}\" corvane_page \"\${corvane_page}\")
+file(WRITE \"${CORVANE_MAN_INSTALLED}\" \"\${corvane_page}\")")
+install(FILES ${CORVANE_MAN_INSTALLED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/files/LICENSES
     DESTINATION ${CORVANE_DOC_DIR})

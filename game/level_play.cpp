@@ -94,15 +94,17 @@ bool Fly(SpriteBody& arrow, const std::vector<std::unique_ptr<SpriteBody>>& bodi
     }
 }
 
-// The level-passed message over the last flight frame, the save of a better count and the pause.
+// The level-passed message over the last flight frame, the save of a better count and the pause. The count
+// is saved before the message's frame is presented: an end signal acts at that frame's event pump, and the
+// pass must not be lost to it.
 int WinSequence(int level, int shotCount) {
     C2D2_DrawText(fontMain, 400, 320, "Voce passou de nivel!", C2D2_ALIGN_CENTER);
-    C2D2_Sync(60);
     int& best = bestCounts[level - 1];
     if (best == 0 || best > shotCount) {
         best = shotCount;
         highScoreFile->Save();
     }
+    C2D2_Sync(60);
     C2D2_Pause(5000);
     return 1;
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -48,16 +49,26 @@ CountRead ReadCount(const char*& at, const char* end, int* value) {
     return CountRead::Value;
 }
 
-// Reads up to LEVEL_COUNT counts from a score file's text into counts. Reading stops at the first text that is
-// not a number, leaving that count and the later ones as they were; a number too large for an int leaves
-// only its own count as it was.
+// Reads up to LEVEL_COUNT counts from a score file's text into counts, word by word (a word runs up to the
+// next blank or line end). A word that starts with a number gives a count, whatever follows the number in it
+// ("5x", "5.0"); a word that does not ("#", "mine") is passed over, so a note beside a count does not hide
+// the counts after it. A number too large for an int leaves only its own count as it was. A UTF-8 byte
+// order mark before the first word is skipped.
 void ParseCounts(const char* text, int length, int* counts) {
     const char* at = text;
-    for (int i = 0; i < LEVEL_COUNT; i++) {
+    const char* end = text + length;
+    const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+    const int markLength = int(sizeof BYTE_ORDER_MARK - 1);
+    if (length >= markLength && std::memcmp(text, BYTE_ORDER_MARK, markLength) == 0) at += markLength;
+    int i = 0;
+    while (i < LEVEL_COUNT) {
+        while (at < end && std::isspace(static_cast<unsigned char>(*at))) at++;
+        if (at == end) break;
         int value;
-        CountRead read = ReadCount(at, text + length, &value);
-        if (read == CountRead::None) break;
+        CountRead read = ReadCount(at, end, &value);
         if (read == CountRead::Value) counts[i] = value;
+        if (read != CountRead::None) i++;
+        while (at < end && !std::isspace(static_cast<unsigned char>(*at))) at++;
     }
 }
 
@@ -87,7 +98,8 @@ int MergeAndWrite(int* counts) {
     for (int i = 0; i < LEVEL_COUNT; i++) counts[i] = BetterCount(counts[i], stored[i]);
     char out[LEVEL_COUNT * 13];
     int used = 0;
-    for (int i = 0; i < LEVEL_COUNT; i++) used += std::snprintf(out + used, sizeof out - used, "%d\n", counts[i]);
+    for (int i = 0; i < LEVEL_COUNT; i++)
+        used += std::snprintf(out + used, sizeof out - used, "%d\n", counts[i]);
     bool written = C2D2_WriteSaveFile(file, out, used);
     C2D2_CloseSaveFile(file);
     return written ? 0 : 1;
@@ -105,12 +117,18 @@ int HighScoreFile::Create() {
 }
 
 int HighScoreFile::Save() {
-    return MergeAndWrite(counts);
+    int result = MergeAndWrite(counts);
+    // The new best stays in memory for the rest of the run; the player learns that the file lacks it.
+    if (result != 0) printf("Não foi possível salvar os recordes no arquivo %s.\n", SCORE_PATH);
+    return result;
 }
 
 int HighScoreFile::Load() {
     std::unique_ptr<char[]> text(new (std::nothrow) char[MAX_FILE_TEXT]);
     int length = text ? C2D2_ReadSaveFile(SCORE_PATH, text.get(), MAX_FILE_TEXT) : -1;
+    // A file that another program keeps locked is there: it is neither read nor made anew, and the next
+    // save merges with what it holds then.
+    if (length == -2) return 1;
     if (length < 0) return Create();
     ParseCounts(text.get(), length, counts);
     return 0;

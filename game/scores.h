@@ -17,10 +17,11 @@ class HighScoreFile {
   public:
     // Works on the four ints at counts, which it does not own.
     explicit HighScoreFile(int* counts);
-    // Reads up to four counts; 0 when the file was read, else the result of Create (counts untouched).
+    // Reads up to four counts; 0 when the file was read, 1 when another program kept it locked, else the
+    // result of Create (counts untouched).
     int Load();
     // Merges the four counts, level by level, with those the file holds, under the file's lock, keeps the
-    // better of each and writes them to both; 0 written, 1 the file could not be written.
+    // better of each and writes them to both; 0 written, 1 the file could not be written (a log line says so).
     int Save();
     // Makes a missing file of four zeros; a file that holds counts keeps them. 0 done, 1 not.
     int Create();

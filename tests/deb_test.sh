@@ -1,25 +1,36 @@
 #!/usr/bin/env bash
-# Builds the Debian package with tools/deb.sh, checks it with lintian, installs it with apt, plays the
-# installed /usr/games/corvane for a fresh HOME on a private X server (the title, then level 1 passed with
-# one shot), checks the best count in the player's folder, purges the package and checks that nothing it
-# installed is left. It leaves the machine as it found it: packages it pulled in are purged again.
-# Needs root; otherwise it says so and exits 77, which CTest counts as skipped.
+# The Debian package as Debian builds it, tested in clean Debian systems and never on this machine's own:
+# tools/deb.sh builds it here (twice: the same source and binary packages each time) and lintian checks
+# it; then, in a private mount namespace, a clean chroot made by mmdebstrap from the configured mirror
+# with exactly the Build-Depends builds it again from the source package, and that .deb must equal this
+# machine's byte for byte. The chroot installs it with apt, plays the installed /usr/games/corvane for a
+# fresh HOME on a private X server (the title, then level 1 passed with one shot), checks the best count,
+# purges it and checks that nothing it installed is left; piuparts runs its install and purge test in a
+# minimal chroot. The machine's package set is never read nor changed, so a corvane package installed
+# here changes nothing. The chroots' tarballs stay in the build folder (deb_test-chroots/) for the next
+# run, one pair for each Build-Depends and set of apt sources.
+# Needs root (chroot, mounts); otherwise it says so and exits 77, which CTest counts as skipped.
 # Run as: bash tests/deb_test.sh SOURCE_DIR BINARY_DIR
 set -euo pipefail
 
 # ---------------------------------------------------------------------------------------------------
-# One game session, on its own X server: bash deb_test.sh --session SHIM WORK KEEP
-# (KEEP: where the title's images are kept when they differ).
+# One game session, on its own X server, of the game installed in a chroot:
+# bash deb_test.sh --session ROOT SHIM WORK KEEP (WORK: a folder inside ROOT; KEEP: where the title's
+# images are kept when they differ).
 # The keys are pressed through the frame_keys shim, preloaded into the installed game: each hold lasts an
 # exact number of presented frames, so the holds the level solver found for level 1 pass it.
 if [[ "${1:-}" == "--session" ]]; then
-    shim=$2 work=$3 keep=$4
+    root=$2 shim=$3 work=$4 keep=$5
+    inside=${work#"$root"}
     home="$work/home"
     commands="$work/keys" status="$work/keys.status"
     : > "$commands"
     mkdir -p "$home"
-    env -u XDG_DATA_HOME HOME="$home" SDL_AUDIODRIVER=dummy LD_PRELOAD="$shim" \
-        CORVANE_KEYS="$commands" CORVANE_KEYS_STATUS="$status" /usr/games/corvane > "$work/game.out" 2>&1 &
+    cp "$shim" "$work/frame_keys.so"
+    [[ -n "${XAUTHORITY:-}" ]] && cp "$XAUTHORITY" "$work/xauth"
+    chroot "$root" env -i PATH=/usr/bin:/bin:/usr/games DISPLAY="$DISPLAY" XAUTHORITY="$inside/xauth" \
+        HOME="$inside/home" SDL_AUDIODRIVER=dummy LD_PRELOAD="$inside/frame_keys.so" \
+        CORVANE_KEYS="$inside/keys" CORVANE_KEYS_STATUS="$inside/keys.status" /usr/games/corvane > "$work/game.out" 2>&1 &
     game=$!
     trap 'kill "$game" 2> /dev/null || true' EXIT
     fail() {
@@ -36,8 +47,8 @@ if [[ "${1:-}" == "--session" ]]; then
     # the menu cursor on its first entry, composed here from the installed files.
     first_frame
     run wait 10
-    run shot "$work/title.ppm"
-    assets=/usr/share/games/corvane/files
+    run shot "$inside/title.ppm"
+    assets="$root/usr/share/games/corvane/files"
     convert "$assets/splash.jpg" "$assets/splashMenu.png" -geometry +300+187 -composite "$work/title-expected.png"
     differing=$(compare -metric AE -fuzz 2% -highlight-color white -lowlight-color black \
         "$work/title-expected.png" "$work/title.ppm" "$work/title-diff.png" 2>&1 || true)
@@ -84,51 +95,155 @@ if [[ "${1:-}" == "--session" ]]; then
 fi
 
 # ---------------------------------------------------------------------------------------------------
+# In a private mount namespace, where every mount made below ends with this process:
+# bash deb_test.sh --inside SOURCE_DIR WORK DIST CHROOTS
+if [[ "${1:-}" == "--inside" ]]; then
+    source_dir=$2 work=$3 dist=$4 chroots=$5 binary_dir=$6
+    failures=0
+    # The checks of tests/support/script_checks.sh, without its scratch folder: the outer part removes it.
+    check() { local message=$1; shift; "$@" || { echo "FAIL: $message"; failures=$((failures + 1)); }; }
+    same() {
+        [[ "$2" == "$3" ]] && return 0
+        printf 'FAIL: %s\n  expected: %s\n  came:     %s\n' "$1" "${3//$'\n'/ }" "${2//$'\n'/ }"
+        failures=$((failures + 1))
+    }
+    not() { ! "$@"; }
+    mount --make-rprivate /
+    root="$work/root"
+    mkdir -p "$root"
+    tar -C "$root" -xf "$chroots/build.tar"
+    mount --rbind /dev "$root/dev"
+    mount -t proc proc "$root/proc"
+    mkdir -p "$root/tmp/.X11-unix"
+    in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"; }
+
+    # The build, from the source package alone, as a build daemon runs it.
+    mkdir -p "$root/build"
+    cp "$dist"/corvane_*.dsc "$dist"/corvane_*.orig.tar.xz "$dist"/corvane_*.debian.tar.xz "$root/build/"
+    started=$SECONDS
+    in_root sh -c 'cd /build && dpkg-source -x corvane_*.dsc src > /dev/null && cd src && dpkg-buildpackage -us -uc -b' \
+        > "$work/chroot-build.log" 2>&1 || { tail -n 40 "$work/chroot-build.log"; echo "FAIL: the build in the clean chroot failed"; exit 1; }
+    echo "clean chroot build: $((SECONDS - started)) s"
+    deb=$(cd "$dist" && ls corvane_*_*.deb)
+    if ! cmp -s "$root/build/$deb" "$dist/$deb"; then
+        echo "FAIL: the .deb built in the clean chroot differs from this machine's"
+        diff <(dpkg-deb -I "$root/build/$deb"; dpkg-deb -c "$root/build/$deb") \
+            <(dpkg-deb -I "$dist/$deb"; dpkg-deb -c "$dist/$deb") | head -n 20 || true
+        failures=$((failures + 1))
+    fi
+
+    # Installed with apt from the configured mirror, as a player installs it.
+    cp "$dist/$deb" "$root/build/installed.deb"
+    in_root sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq /build/installed.deb' \
+        > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; echo "FAIL: apt cannot install $deb in the chroot"; exit 1; }
+    contents=$(dpkg -c "$dist/$deb" | awk '{ print $6 }')
+    for path in /usr/games/corvane /usr/lib/games/corvane/corvane /usr/share/games/corvane/files/fundo.jpg \
+        /usr/share/applications/org.corvane.Corvane.desktop /usr/share/metainfo/org.corvane.Corvane.metainfo.xml \
+        /usr/share/icons/hicolor/256x256/apps/org.corvane.Corvane.png /usr/share/man/man6/corvane.6.gz \
+        /usr/share/doc/corvane/copyright /usr/share/doc/corvane/README.md.gz; do
+        check "the package has no $path" grep -qx "\.$path" <<< "$contents"
+        check "the installed package has no $path" test -e "$root$path"
+    done
+    game="$root/usr/lib/games/corvane/corvane"
+    check "the installed game binary still has its symbol table" test -z "$(readelf -S "$game" | grep -E '\.symtab|\.debug_info')"
+    build_id=$(readelf -n "$game" | awk '/Build ID/ { print $3 }')
+    same "the -dbgsym package's symbols" "$(dpkg -c "$dist"/corvane-dbgsym_*.deb | grep -o '\.build-id/.*\.debug')" \
+        ".build-id/${build_id:0:2}/${build_id:2}.debug"
+    version=$(dpkg-deb -f "$dist/$deb" Version)
+    same "what the installed launcher says to --version" "$(in_root /usr/games/corvane --version 2>&1)" "corvane ${version%-*}"
+
+    # Play it, as a player with a fresh home would, on an X server of this machine's.
+    play="$root/play"
+    mkdir -p "$play"
+    # The X server's socket: its file where the folder exists already, else the abstract one (shared anyway).
+    [[ -d /tmp/.X11-unix ]] && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$source_dir/tests/deb_test.sh" --session "$root" \
+        "$binary_dir/tests/frame_keys.so" "$play" "$binary_dir/deb_test-images" || failures=$((failures + 1))
+    same "the player's counts after passing level 1" \
+        "$(tr '\n' ' ' < "$play/home/.local/share/corvane/files/highscore.bsc" 2> /dev/null)" "1 0 0 0 "
+
+    # Purged: none of the package's files is left, nor a folder that only it brought.
+    installed_files=$(in_root dpkg -L corvane)
+    in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq corvane > "$work/apt.log" 2>&1 ||
+        { cat "$work/apt.log"; echo "FAIL: apt cannot purge corvane in the chroot"; exit 1; }
+    same "the package's state after the purge" "$(in_root dpkg-query -W -f='${db:Status-Status}' corvane 2> /dev/null || echo not-installed)" not-installed
+    left=$(while read -r path; do
+        [[ -n "$path" && (-e "$root$path" || -L "$root$path") && ! -d "$root$path" ]] && echo "$path"
+    done <<< "$installed_files" || true)
+    same "files left after the purge" "$left" ""
+    for folder in /usr/share/games/corvane /usr/lib/games/corvane /usr/share/doc/corvane; do
+        check "$folder is left after the purge" not test -e "$root$folder"
+    done
+
+    # piuparts: install, purge and the system's state after both, in a minimal chroot of its own.
+    started=$SECONDS
+    mkdir -p "$work/piuparts"
+    piuparts --basetgz="$chroots/base.tar.gz" --distribution=bookworm --keep-sources-list \
+        --tmpdir="$work/piuparts" --no-upgrade-test "$dist/$deb" > "$work/piuparts.log" 2>&1 ||
+        { tail -n 40 "$work/piuparts.log"; echo "FAIL: piuparts failed"; failures=$((failures + 1)); }
+    echo "piuparts: $((SECONDS - started)) s: $(grep -a -o 'PASS: .*' "$work/piuparts.log" | tail -n 1)"
+
+    umount -R "$root/tmp/.X11-unix" "$root/proc" "$root/dev" 2> /dev/null || true
+    exit $((failures > 0))
+fi
+
+# ---------------------------------------------------------------------------------------------------
 source_dir=$(cd "$1" && pwd)
 binary_dir=$(cd "$2" && pwd)
 if [[ $(id -u) -ne 0 ]]; then
-    echo "SKIP: the package test installs and purges a system package with apt, so it runs only as root"
-    exit 77
-fi
-if dpkg-query -W -f='${db:Status-Status}' corvane 2> /dev/null | grep -qv '^not-installed$'; then
-    echo "SKIP: a corvane package is on this machine already, and this test would replace and purge it"
+    echo "SKIP: the package test builds and installs in chroots, with mounts of their own, so it runs only as root"
     exit 77
 fi
 shim="$binary_dir/tests/frame_keys.so"
 [[ -f "$shim" ]] || { echo "FAIL: build the frame_keys shim first ($shim)"; exit 1; }
-for tool in xvfb-run xdotool convert compare; do
+for tool in xvfb-run xdotool convert compare mmdebstrap piuparts unshare lintian; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing (bash tools/setup.sh --tests)"; exit 1; }
 done
 
 # shellcheck source=tests/support/script_checks.sh
 source "$source_dir/tests/support/script_checks.sh"
 chmod 755 "$work"
-apt=(env DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=600)
-# The packages on the machine now, so that those that building or installing pulls in can be purged.
-installed() { dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n' | awk '$1 != "not-installed" { print $2 }' | sort; }
-packages_before=$(installed)
-# At exit, whatever happened: the package purged, what came with it purged, the scratch folder removed.
-restore_machine() {
-    if dpkg-query -W -f='${db:Status-Status}' corvane 2> /dev/null | grep -qv '^not-installed$'; then
-        "${apt[@]}" purge corvane > /dev/null || echo "FAIL: cannot purge corvane"
-    fi
-    local pulled
-    pulled=$(comm -13 <(echo "$packages_before") <(installed))
-    if [[ -n "$pulled" ]]; then
-        echo "Purging what the test pulled in: ${pulled//$'\n'/ }"
-        # shellcheck disable=SC2086 # one package name a word
-        "${apt[@]}" purge $pulled > /dev/null || echo "FAIL: cannot purge $pulled"
-    fi
-    cleanup
-}
-trap restore_machine EXIT
 
-# Build: from a clean copy of the tracked files, into a folder of the test's own.
+# The configured mirror: the machine's own apt sources, the chroots' too.
+sources=()
+for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [[ -s "$file" ]] && grep -q '^[^#]*\(deb\|Types:\)' "$file" && sources+=("$file")
+done
+((${#sources[@]} > 0)) || { echo "FAIL: no apt sources on this machine to make the chroots from"; exit 1; }
+# The Build-Depends as apt-get satisfy takes them, one line.
+build_depends=$(sed -n '/^Build-Depends:/,/^[^ ]/p' "$source_dir/debian/control" | sed '$!b; /^[^ ]/d' |
+    sed 's/^Build-Depends://' | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')
+chroots="$binary_dir/deb_test-chroots/$(cat "${sources[@]}" <(echo "$build_depends") | sha256sum | cut -c1-16)"
+# The chroots: a build system (build-essential, apt) with exactly the Build-Depends, and a minimal one.
+if [[ ! -f "$chroots/build.tar" || ! -f "$chroots/base.tar.gz" ]]; then
+    rm -rf "$binary_dir/deb_test-chroots"
+    mkdir -p "$chroots"
+    started=$SECONDS
+    mmdebstrap --quiet --variant=buildd --customize-hook="chroot \"\$1\" apt-get satisfy -y -qq --no-install-recommends '$build_depends'" \
+        bookworm "$chroots/build.part.tar" "${sources[@]}" > "$work/mmdebstrap.log" 2>&1 &&
+        mmdebstrap --quiet --variant=minbase bookworm "$chroots/base.part.tar.gz" "${sources[@]}" >> "$work/mmdebstrap.log" 2>&1 ||
+        { tail -n 30 "$work/mmdebstrap.log"; echo "FAIL: mmdebstrap cannot make the chroots"; rm -rf "$chroots"; exit 1; }
+    mv "$chroots/build.part.tar" "$chroots/build.tar"
+    mv "$chroots/base.part.tar.gz" "$chroots/base.tar.gz"
+    echo "chroots made in $((SECONDS - started)) s"
+fi
+
+# This machine's build: from a clean copy of the tracked files, into a folder of the test's own.
+started=$SECONDS
 deb=$(bash "$source_dir/tools/deb.sh" "$work/dist" 2> "$work/build.log") || {
     tail -n 40 "$work/build.log"
     echo "FAIL: tools/deb.sh failed"
     exit 1
 }
+echo "tools/deb.sh: $((SECONDS - started)) s"
+# A second run at the same commit, with another umask, time zone and locale: the same source package and
+# the same binary packages, byte for byte (the .changes and .buildinfo name the build's date).
+(umask 0002 && TZ=Pacific/Kiritimati LC_ALL=C bash "$source_dir/tools/deb.sh" "$work/again" > /dev/null 2> "$work/again.log") ||
+    { tail -n 20 "$work/again.log"; echo "FAIL: the second tools/deb.sh run failed"; exit 1; }
+for made in "$work/dist"/*; do
+    case $made in *.changes | *.buildinfo) continue ;; esac
+    check "the second tools/deb.sh run made another ${made##*/}" cmp -s "$made" "$work/again/${made##*/}"
+done
 arch=$(dpkg-architecture -q DEB_HOST_ARCH)
 version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
 same "the package tools/deb.sh printed" "$deb" "$work/dist/corvane_${version}_$arch.deb"
@@ -138,58 +253,10 @@ lintian -I --pedantic --show-overrides "$work/dist/corvane_${version}_$arch.chan
 echo "--- lintian:"
 grep -v '^running with root privileges' "$work/lintian.txt" || true
 same "lintian's errors and warnings" "$(grep -E '^[EW]: ' "$work/lintian.txt")" ""
-
 echo "--- dpkg -c $(basename "$deb"):"
 dpkg -c "$deb"
-# The package's folders that are not on the machine yet: the purge must take them away again.
-new_folders=$(dpkg -c "$deb" | awk '$1 ~ /^d/ { sub("^\\./", "/", $6); print $6 }' | while read -r folder; do
-    [[ -e "$folder" ]] || echo "$folder"
-done || true)
 
-"${apt[@]}" install "$deb" > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; echo "FAIL: apt cannot install $deb"; exit 1; }
-
-# Debian's games layout in the package, a stripped binary and its symbols in the -dbgsym package.
-contents=$(dpkg -c "$deb" | awk '{ print $6 }')
-for path in /usr/games/corvane /usr/lib/games/corvane/corvane /usr/share/games/corvane/files/fundo.jpg \
-    /usr/share/applications/org.corvane.Corvane.desktop /usr/share/metainfo/org.corvane.Corvane.metainfo.xml \
-    /usr/share/icons/hicolor/256x256/apps/org.corvane.Corvane.png /usr/share/man/man6/corvane.6.gz \
-    /usr/share/doc/corvane/copyright /usr/share/doc/corvane/README.md.gz; do
-    check "the package has no $path" grep -qx "\.$path" <<< "$contents"
-done
-game=/usr/lib/games/corvane/corvane
-check "the installed game binary still has its symbol table" test -z "$(readelf -S "$game" | grep -E '\.symtab|\.debug_info')"
-build_id=$(readelf -n "$game" | awk '/Build ID/ { print $3 }')
-same "the -dbgsym package's symbols" "$(dpkg -c "$work/dist/corvane-dbgsym_${version}_$arch.deb" | grep -o '\.build-id/.*\.debug')" \
-    ".build-id/${build_id:0:2}/${build_id:2}.debug"
-same "what the installed launcher says to --version" "$(/usr/games/corvane --version 2>&1)" "corvane ${version%-*}"
-# A machine whose dpkg leaves out manual pages (path-exclude), or without man, cannot show it.
-if command -v man > /dev/null && [[ -f /usr/share/man/man6/corvane.6.gz ]]; then
-    check "man corvane does not show the manual page" bash -c 'man -P cat corvane 2> /dev/null | grep -q highscore.bsc'
-else
-    echo "note: man corvane not tried: no man, or dpkg left the manual page out"
-fi
-
-# Play it, as a player with a fresh home would.
-chmod 755 "$shim" 2> /dev/null || true
-xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$source_dir/tests/deb_test.sh" --session "$shim" "$work" \
-    "$binary_dir/deb_test-images" ||
-    failures=$((failures + 1))
-same "the player's counts after passing level 1" "$(tr '\n' ' ' < "$work/home/.local/share/corvane/files/highscore.bsc" 2> /dev/null)" "1 0 0 0 "
-
-# Purge: none of the package's files is left, nor a folder that it brought.
-installed_files=$(dpkg -L corvane)
-"${apt[@]}" purge corvane > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; echo "FAIL: apt cannot purge corvane"; exit 1; }
-same "the package's state after the purge" "$(dpkg-query -W -f='${db:Status-Status}' corvane 2> /dev/null || echo not-installed)" not-installed
-# The paths of standard input that are still there, folders only with "folders".
-remaining() {
-    local path
-    while read -r path; do
-        [[ -n "$path" && (-e "$path" || -L "$path") ]] || continue
-        [[ "$1" == folders || ! -d "$path" ]] && echo "$path"
-    done
-    return 0
-}
-same "files left after the purge" "$(remaining files <<< "$installed_files")" ""
-same "folders left after the purge" "$(remaining folders <<< "$new_folders")" ""
+unshare --mount --propagation private bash "$source_dir/tests/deb_test.sh" --inside "$source_dir" "$work" \
+    "$work/dist" "$chroots" "$binary_dir" || failures=$((failures + 1))
 
 finish "package test passed"

@@ -186,9 +186,19 @@ void PassLevelOne(tst::KeyScript& keys) {
 
 const std::string SCORE_PATH = "files/highscore.bsc";
 
-// A level passed into a folder that takes no file: the save is lost without a word, the count stays
-// in memory for the rest of the run, and the game goes on and quits.
-TEST(UnwritableScore, ReadOnlyFilesFolderLosesTheSaveSilently) {
+// The one line a lost save prints.
+const char* const SAVE_LOST = "Não foi possível salvar os recordes no arquivo ./files/highscore.bsc.\n";
+
+// How often text occurs in a log.
+int Occurrences(const std::string& log, const std::string& text) {
+    int count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) count++;
+    return count;
+}
+
+// A level passed into a folder that takes no file: the save is lost with one line saying so, the count
+// stays in memory for the rest of the run, and the game goes on and quits.
+TEST(UnwritableScore, ReadOnlyFilesFolderLosesTheSaveWithOneLine) {
     tst::GameDir dir;
     bestCounts[0] = bestCounts[1] = bestCounts[2] = bestCounts[3] = 0;
     ASSERT_EQ(0, chmod(dir.FilesPath().c_str(), 0555));
@@ -206,10 +216,10 @@ TEST(UnwritableScore, ReadOnlyFilesFolderLosesTheSaveSilently) {
     EXPECT_EQ(1, bestCounts[0]) << "the new best stays in memory";
     struct stat info;
     EXPECT_NE(0, lstat(SCORE_PATH.c_str(), &info)) << "no score file can have been written";
-    EXPECT_EQ(std::string::npos, run.log.find("highscore")) << run.log;
+    EXPECT_EQ(1, Occurrences(run.log, SAVE_LOST)) << run.log;
 }
 
-TEST(UnwritableScore, ScoreFileThatIsAFolderLosesTheSaveSilently) {
+TEST(UnwritableScore, ScoreFileThatIsAFolderLosesTheSaveWithOneLine) {
     tst::GameDir dir;
     bestCounts[0] = bestCounts[1] = bestCounts[2] = bestCounts[3] = 0;
     ASSERT_EQ(0, mkdir(SCORE_PATH.c_str(), 0755));
@@ -220,7 +230,7 @@ TEST(UnwritableScore, ScoreFileThatIsAFolderLosesTheSaveSilently) {
     struct stat info;
     ASSERT_EQ(0, lstat(SCORE_PATH.c_str(), &info));
     EXPECT_TRUE(S_ISDIR(info.st_mode)) << "the folder is left as it was";
-    EXPECT_EQ(std::string::npos, run.log.find("highscore")) << run.log;
+    EXPECT_EQ(1, Occurrences(run.log, SAVE_LOST)) << run.log;
 }
 
 // Another game saved a best for level 2 while this one ran: passing level 1 keeps it in the file, and the
@@ -246,13 +256,14 @@ struct ScoreFileCase {
     std::string after;  // the file after level 1 is passed in one shot
 };
 
-// A best of 1 always improves level 1, except over a negative count, which no shot count can beat.
+// A best of 1 always improves level 1, except over a negative count, which no shot count can beat. A word
+// that is no count (garbage) is passed over.
 const ScoreFileCase SCORE_FILES[] = {
     {"Garbage",
      std::string("\x01\xff"
                  "abc\n12\n",
                  9),
-     {0, 0, 0, 0},
+     {12, 0, 0, 0},
      "1\n0\n0\n0\n"},
     {"Negative", "-5\n-1\n3\n0\n", {-5, -1, 3, 0}, "-5\n-1\n3\n0\n"},
     // A count too large for an int costs only its own level.

@@ -3,7 +3,9 @@
 # private X server: the options, what the launcher may and may not write (symbolic links in place of
 # the game folder, files/ or the log, the player's own links and high-score file), a system-wide and a
 # per-user install in either order, a read-only game folder, and where the game's output goes (the
-# player's redirect or the bounded log in the locale's character set, line by line as it is printed).
+# player's redirect or the bounded log in the locale's character set, line by line as it is printed);
+# dead links renewed, a score file that cannot be written, an unset HOME, a missing game and closed
+# outputs.
 # Run as: bash tests/launcher_test.sh SOURCE_DIR BINARY_DIR
 set -euo pipefail
 if [[ -z "${CORVANE_LAUNCHER_TEST_DISPLAY:-}" ]]; then
@@ -181,15 +183,17 @@ ln -s "$assets/velho.png" "$files/velho.png"
 ln -s "$prefix/share/corvane/files/alvo.png" "$files/alvo.png" # made by the launcher of the earlier layout
 ln -s "$assets/bloco.jpg" "$files/bloco.jpg"
 ln -s "$work/removed/share/games/corvane/files/splash.jpg" "$files/splash.jpg" # into an install since removed
+ln -s "$keep/gone.jpg" "$files/fases1.jpg" # a dead link of the player's own under an asset's name
 check "the game beside the player's links did not start" session "$work/out" "$work/out" XDG_DATA_HOME="$player" "$launcher"
+# Dead links under an asset's name are renewed, whoever made them: they would hide the asset.
 for entry in "highscore.bsc $keep/counts" "fundo.jpg $keep/mine.jpg" "extra.png $keep/lost.png" \
     "alvo.png $assets/alvo.png" "bloco.jpg $assets/bloco.jpg" "pedra.jpg $assets/pedra.jpg" \
-    "splash.jpg $work/removed/share/games/corvane/files/splash.jpg"; do
+    "splash.jpg $assets/splash.jpg" "fases1.jpg $assets/fases1.jpg"; do
     same "the link ${entry%% *}" "$(readlink "$files/${entry%% *}" || echo none)" "${entry#* }"
 done
 check "the launcher's link to a dropped asset is still there" not test -L "$files/velho.png"
-same "the line naming the dead link that hides an asset" "$(grep -o 'to use the asset):.*' "$work/out")" \
-    "to use the asset): splash.jpg"
+same "failed loads beside the player's links" "$(load_failures "$work/out")" ""
+same "lines naming dead links that hide an asset" "$(grep -c 'to use the asset)' "$work/out")" 0
 same "the counts behind the linked high-score file" "$(tr '\n' ' ' < "$keep/counts")" "1 2 0 0 "
 
 # --- A read-only game folder still starts the game, with one line saying that saves are lost. An asset
@@ -278,5 +282,63 @@ failed=0
 XDG_DATA_HOME="$player" SDL_VIDEODRIVER=none timeout -k 3 20 env -u DISPLAY "$launcher" > "$work/failed.txt" 2>&1 || failed=$?
 same "exit status of the launcher of a failed start" "$failed" "$code"
 check "no failure line from the failed start" grep -qF 'Falhou ao iniciar a Dazid2D 2. Encerrando o programa.' "$work/failed.txt"
+
+# --- Clear lines, before anything is made, for a player without HOME and an install without its game.
+code=0
+env -u HOME -u XDG_DATA_HOME timeout -k 3 10 "$launcher" > /dev/null 2> "$work/err" || code=$?
+same "exit status without HOME" "$code" 1
+same "the line without HOME" "$(cut -c1-54 "$work/err")" "corvane: neither XDG_DATA_HOME nor HOME is set, so the"
+install_to --prefix "$work/gameless"
+rm "$work/gameless/libexec/corvane/corvane"
+code=0
+XDG_DATA_HOME="$work/gameless-player" timeout -k 3 10 "$work/gameless/bin/corvane" > /dev/null 2> "$work/err" || code=$?
+same "exit status without the game binary" "$code" 1
+same "the line without the game binary" "$(cat "$work/err")" \
+    "corvane: the game $work/gameless/libexec/corvane/corvane is missing; reinstall the game"
+check "the launcher without its game made the player's folder" not test -e "$work/gameless-player"
+
+# --- A score file that the game cannot write is named at start: one that is not a plain file, and one of
+# another user's (as root, the launcher runs as that user; otherwise the file is made read-only).
+chmod 755 "$work"
+for kind in folder foreign; do
+    player="$work/unwritable-$kind"
+    mkdir -p "$player/corvane/files"
+    runner=()
+    if [[ "$kind" == folder ]]; then
+        mkdir "$player/corvane/files/highscore.bsc"
+    else
+        printf '4\n0\n0\n0\n' > "$player/corvane/files/highscore.bsc"
+        if [[ $(id -u) -eq 0 ]]; then
+            chown -R 65534:65534 "$player/corvane"
+            chown 0:0 "$player/corvane/files/highscore.bsc"
+            runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        else
+            chmod 444 "$player/corvane/files/highscore.bsc"
+        fi
+    fi
+    XDG_DATA_HOME="$player" SDL_VIDEODRIVER=none timeout -k 3 20 "${runner[@]}" env -u DISPLAY "$launcher" \
+        > "$work/out" 2>&1 || true
+    same "lines naming the $kind score file that cannot be written" \
+        "$(grep -c "the score file $player/corvane/files/highscore.bsc cannot be written" "$work/out")" 1
+done
+
+# --- The launcher ends when the game ends, whatever its output: closed (corvane >&- 2>&-) included.
+player="$work/closed"
+(exec >&- 2>&-; XDG_DATA_HOME="$player" exec "$launcher") < /dev/null &
+pid=$!
+if timeout 20 xdotool search --sync --name '^Corvane$' > /dev/null 2>&1; then
+    game=$(pgrep -P "$pid" -f 'libexec/corvane/corvane' || true)
+    check "no game under the launcher with closed outputs" test -n "$game"
+    [[ -n "$game" ]] && kill -TERM "$game"
+    for ((try = 0; try < 100; try++)); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+    check "the launcher with closed outputs runs on 10 s after its game ended" not kill -0 "$pid" 2> /dev/null
+else
+    check "the game with closed outputs did not start" false
+fi
+if kill -0 "$pid" 2> /dev/null; then
+    for child in $(pgrep -P "$pid"); do kill -KILL "$child" 2> /dev/null || true; done
+    kill -KILL "$pid" 2> /dev/null || true
+fi
+wait "$pid" 2> /dev/null || true
 
 finish "launcher test passed"

@@ -2,13 +2,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfloat>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -138,7 +141,7 @@ TEST_F(ScoreFileTest, NoFolderForTheFileMeansNothingIsCreatedOrChanged) {
     EXPECT_FALSE(fs::exists("files"));
 }
 
-TEST_F(ScoreFileTest, LoadReadsUpToFourNumbersAndStopsAtTheFirstUnreadableOne) {
+TEST_F(ScoreFileTest, LoadReadsUpToFourNumbersAndPassesOverWordsThatAreNone) {
     struct Case {
         std::string text;
         const char* counts;  // starting from -7 in every count
@@ -149,8 +152,19 @@ TEST_F(ScoreFileTest, LoadReadsUpToFourNumbersAndStopsAtTheFirstUnreadableOne) {
         {"1\n2\n3\n4\n5\n6\n", "1 2 3 4 "},
         {"12\n", "12 -7 -7 -7 "},
         {"", "-7 -7 -7 -7 "},
-        {"12\nabc\n5\n6\n", "12 -7 -7 -7 "},
-        {"5x\n6\n7\n8\n", "5 -7 -7 -7 "},
+        // A word that is no count is passed over; a word that starts with one gives it.
+        {"12\nabc\n5\n6\n", "12 5 6 -7 "},
+        {"5x\n6\n7\n8\n", "5 6 7 8 "},
+        {"5 # mine\n6\n7\n8\n", "5 6 7 8 "},
+        {"5.0\n6.5\n7\n8\n", "5 6 7 8 "},
+        {"# best counts\n3\n0\n2\n", "3 0 2 -7 "},
+        {"5 6 7 8\n", "5 6 7 8 "},
+        {"- + x\n", "-7 -7 -7 -7 "},
+        // A UTF-8 byte order mark, as an editor may put before the text.
+        {"\xEF\xBB\xBF"
+         "4\n3\n2\n1\n",
+         "4 3 2 1 "},
+        {"\xEF\xBB\xBF", "-7 -7 -7 -7 "},
         {"-3\n+4\n", "-3 4 -7 -7 "},
         {"2147483647\n-2147483648\n", "2147483647 -2147483648 -7 -7 "},
         // A number beyond the range of int leaves only its own count unread.
@@ -294,11 +308,39 @@ TEST_F(ScoreFileTest, ASaveKilledMidwayLeavesTheCountsOfOneWholeSave) {
         EXPECT_TRUE(n > 0 && text == whole + whole + whole + whole)
             << "round " << round << ": \"" << text << "\"";
     }
-    // A new file left by the kill does not get in the way of the next save.
+    // A new file left by the kill does not get in the way of the next save, which removes it.
     int counts[LEVEL_COUNT] = {5, 5, 5, 5};
     HighScoreFile file(counts);
     EXPECT_EQ(file.Save(), 0);
     EXPECT_EQ(LoadedCounts(), "5 5 5 5 ");
+    EXPECT_EQ(FolderEntries("files"), std::set<std::string>{"highscore.bsc"});
+}
+
+// A save removes the temporary files that killed saves left, and only those: not a player's copies
+// under names like theirs, nor a folder, a link or a file of another user's with such a name.
+TEST_F(ScoreFileTest, ASaveRemovesTheTemporaryFilesOfKilledSavesAndNothingElse) {
+    tst::WriteFile(SCORE_FILE, "9\n0\n0\n0\n");
+    const char* const leftovers[] = {"highscore.bsc.Ab3xYz", "highscore.bsc.QWERTY", "highscore.bsc.a1b2c3"};
+    for (const char* name : leftovers) tst::WriteFile(std::string("files/") + name, "7\n0\n");
+    std::set<std::string> kept = {"highscore.bsc",       "highscore.bsc.backup",  "highscore.bsc.202612",
+                                  "highscore.bsc.Ab3xY", "highscore.bsc.Ab3xYz1", "highscore.bsk.Ab3xYz",
+                                  "notes.Ab3xYz",        "highscore.bsc.Fo1der",  "highscore.bsc.L1nked"};
+    for (const char* name : {"highscore.bsc.backup", "highscore.bsc.202612", "highscore.bsc.Ab3xY",
+                             "highscore.bsc.Ab3xYz1", "highscore.bsk.Ab3xYz", "notes.Ab3xYz"})
+        tst::WriteFile(std::string("files/") + name, "3\n0\n0\n0\n");
+    fs::create_directory("files/highscore.bsc.Fo1der");
+    fs::create_symlink("highscore.bsc.backup", "files/highscore.bsc.L1nked");
+    if (geteuid() == 0) {
+        tst::WriteFile("files/highscore.bsc.Oth3rs", "1\n");
+        ASSERT_EQ(chown("files/highscore.bsc.Oth3rs", 65534, 65534), 0);
+        kept.insert("highscore.bsc.Oth3rs");
+    }
+    int counts[LEVEL_COUNT] = {4, 0, 0, 0};
+    HighScoreFile file(counts);
+    EXPECT_EQ(file.Save(), 0);
+    EXPECT_EQ(FolderEntries("files"), kept);
+    EXPECT_EQ(tst::ReadFile("files/highscore.bsc.backup"), "3\n0\n0\n0\n");
+    EXPECT_EQ(tst::ReadFile(SCORE_FILE), "4\n0\n0\n0\n");
 }
 
 namespace {
@@ -421,6 +463,105 @@ TEST_F(ScoreFileTest, ASaveWaitsForTheLockOfAnotherGameAndMergesWithWhatItWrote)
     EXPECT_EQ(report, "0: 5 7 0 0 ");
     EXPECT_EQ(tst::ReadFile(SCORE_FILE), "5\n7\n0\n0\n");
     for (int fd : {go[0], go[1], done[0]}) close(fd);
+}
+
+// Another program that keeps the lock (a game stopped during its save): a load and a save each wait a few
+// seconds with a line saying so, then give up with another; the load makes no file anew and leaves the
+// counts as they were, the save keeps its best in memory and says that it was not saved.
+TEST_F(ScoreFileTest, TheWaitForALockThatIsNotFreedIsBoundedAndSaysSo) {
+    tst::WriteFile(SCORE_FILE, "6\n0\n0\n0\n");
+    unsigned held = C2D2_OpenSaveFile(SCORE_FILE);
+    ASSERT_NE(held, 0u);
+    const std::string waiting =
+        "A Dazid2D 2 está aguardando o arquivo ./files/highscore.bsc, travado por outro programa.\n";
+    const std::string gaveUp =
+        "A Dazid2D 2 desistiu de aguardar o arquivo ./files/highscore.bsc após 5 segundos.\n";
+    const std::string notSaved = "Não foi possível salvar os recordes no arquivo ./files/highscore.bsc.\n";
+    struct Case {
+        const char* name;
+        std::function<std::string()> body;
+        std::string expected;
+    } cases[] = {
+        {"load",
+         [] {
+             int counts[LEVEL_COUNT] = {-7, -7, -7, -7};
+             HighScoreFile file(counts);
+             tst::StdoutCapture capture;
+             capture.Start();
+             int result = file.Load();
+             return capture.Stop() + std::to_string(result) + ": " + Counts(counts);
+         },
+         "1: -7 -7 -7 -7 "},
+        {"save",
+         [] {
+             int counts[LEVEL_COUNT] = {3, 0, 0, 0};
+             HighScoreFile file(counts);
+             tst::StdoutCapture capture;
+             capture.Start();
+             int result = file.Save();
+             return capture.Stop() + std::to_string(result) + ": " + Counts(counts);
+         },
+         "1: 3 0 0 0 "},
+    };
+    for (const Case& c : cases) {
+        auto started = std::chrono::steady_clock::now();
+        std::string report = InChild(c.body);
+        auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        std::string lines = waiting + gaveUp + (std::string(c.name) == "save" ? notSaved : "");
+        EXPECT_EQ(report, lines + c.expected) << c.name;
+        EXPECT_GE(took.count(), 4500) << c.name << ": gave up before the wait";
+        EXPECT_LT(took.count(), 9000) << c.name << ": waited far beyond the limit";
+    }
+    C2D2_CloseSaveFile(held);
+    EXPECT_EQ(tst::ReadFile(SCORE_FILE), "6\n0\n0\n0\n");
+}
+
+// A save that fails prints one line, and the best stays in memory: the file another user owns, the file
+// and its folder read-only, and a full disk.
+TEST_F(ScoreFileTest, AFailedSavePrintsOneLine) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for another user's file and a small file system";
+    const std::string line = "Não foi possível salvar os recordes no arquivo ./files/highscore.bsc.\n";
+    struct Case {
+        const char* name;
+        std::function<bool()> setUp;  // in the child, before the save; false when it cannot be arranged
+    } cases[] = {
+        {"another user's file",
+         [] { return chown(SCORE_FILE, 65534, 65534) == 0 && chmod(SCORE_FILE, 0644) == 0; }},
+        {"read-only file and folder",
+         [] { return chmod(SCORE_FILE, 0444) == 0 && chmod("files", 0555) == 0; }},
+        {"full disk",
+         [] {
+             // A file system of its own, 64 KiB, filled up, in a mount namespace of the child's.
+             if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                 return false;
+             if (mount("tmpfs", "files", "tmpfs", 0, "size=64k") != 0) return false;
+             if (!tst::WriteFile(SCORE_FILE, "6\n0\n0\n0\n")) return false;
+             int fd = open("files/filler", O_WRONLY | O_CREAT, 0644);
+             char block[4096] = {};
+             while (write(fd, block, sizeof block) > 0) {
+             }
+             close(fd);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        tst::WriteFile(SCORE_FILE, "6\n0\n0\n0\n");
+        chmod(SCORE_FILE, 0644);
+        std::string report = InChild([&c] {
+            if (!c.setUp()) return std::string("not arranged");
+            tst::PermissionBitsBind asAnyUser;
+            int counts[LEVEL_COUNT] = {2, 0, 0, 0};
+            HighScoreFile file(counts);
+            tst::StdoutCapture capture;
+            capture.Start();
+            int result = file.Save();
+            std::string text = capture.Stop() + std::to_string(result) + ": " + Counts(counts);
+            return text + " | " + tst::ReadFile(SCORE_FILE);
+        });
+        chmod("files", 0755);
+        EXPECT_EQ(report, line + "1: 2 0 0 0  | 6\n0\n0\n0\n") << c.name;
+    }
 }
 
 // A FIFO, a folder or a link to a FIFO in the score file's place: loading finds it unreadable at once

@@ -67,4 +67,37 @@ run "$copy" test.sh none-test.sh
 status=$(cat "$work/stage-none-test.sh.status" 2> /dev/null || echo none)
 check "a test stage that found no tests passed (status $status)" test "$status" != 0 -a "$status" != none
 
+# tools/setup.sh while another apt holds apt's lock: it says that it waits, tries again, and installs once
+# the lock is free; with the lock held past its limit it ends with a line saying so. apt-get and
+# dpkg-query are stand-ins here (every package missing; apt-get busy for its first BUSY calls).
+locked="$work/locked"
+mkdir -p "$locked"
+printf '#!/bin/sh\nexit 1\n' > "$locked/dpkg-query"
+printf '#!/bin/sh\nexec "$@"\n' > "$locked/sudo"
+cat > "$locked/apt-get" << 'EOF'
+#!/usr/bin/env bash
+calls=$(($(cat "$APT_CALLS" 2> /dev/null || echo 0) + 1))
+echo "$calls" > "$APT_CALLS"
+if ((calls <= BUSY)); then
+    echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get)" >&2
+    exit 100
+fi
+echo "apt-get $*" >> "$APT_CALLS.done"
+EOF
+chmod +x "$locked/dpkg-query" "$locked/sudo" "$locked/apt-get"
+for case in "2|10|0|2" "1000|2|1|0"; do
+    IFS='|' read -r busy limit expected done <<< "$case"
+    rm -f "$work/apt-calls" "$work/apt-calls.done"
+    code=0
+    PATH="$locked:$PATH" APT_CALLS="$work/apt-calls" BUSY=$busy CORVANE_APT_LOCK_WAIT=$limit CORVANE_APT_LOCK_RETRY=1 \
+        timeout 60 bash "$source_dir/tools/setup.sh" > "$work/setup.out" 2> "$work/setup.err" || code=$?
+    same "set-up status with apt busy for $busy calls, a limit of $limit s" "$code" "$expected"
+    same "lines saying that set-up waits for apt's lock" "$(grep -c "apt is busy.*waiting up to $limit s" "$work/setup.out")" 1
+    same "apt-get calls that went ahead" "$(cat "$work/apt-calls.done" 2> /dev/null | wc -l)" "$done"
+    if ((expected != 0)); then
+        check "no line saying that the lock was still held after $limit s: $(cat "$work/setup.err")" \
+            grep -q "apt's lock was still held after $limit s" "$work/setup.err"
+    fi
+done
+
 finish "setup scripts test passed"

@@ -1,6 +1,7 @@
-// SIGINT and SIGTERM end the game on every screen, by the signal's own status, also during a pause; the
-// window-close request keeps its rules (the title ignores it). Every case runs the game in a process of its
-// own and sends it the signal from outside.
+// SIGINT and SIGTERM end the game on every screen, by the signal's own status, also during a pause and a wait
+// for the score file's lock, and never before a pass is saved; a reader of the output that went away does
+// not end it; the window-close request keeps its rules (the title ignores it). Every case runs the game in a
+// process of its own and sends it the signal from outside.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "c2d2.h"
 #include "key_script.h"
 #include "test_support.h"
 #include "title.h"
@@ -190,3 +192,117 @@ TEST(EndSignalExecutable, EndsTheInstalledGameFromTheTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Starts the built game in the current folder with its output line-buffered into the pipe's write end; its
+// process id. The read end stays with the caller alone.
+pid_t StartExecutable(const int (&pipeEnds)[2]) {
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        DefaultEndSignals();
+        signal(SIGHUP, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
+        dup2(pipeEnds[1], 1);
+        std::string game = std::string(CORVANE_BINARY_DIR) + "/corvane";
+        execlp("stdbuf", "stdbuf", "-oL", game.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
+}  // namespace
+
+// A signal that arrives in the frame that shows "Voce passou de nivel!" ends the game only after the pass
+// was saved, for each of the signals that end it (a terminal's Ctrl-C, kill, a hang-up).
+TEST(EndSignalAfterAPass, ThePassIsSavedBeforeTheGameEnds) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        tst::GameDir dir;
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            DefaultEndSignals();
+            signal(SIGHUP, SIG_DFL);
+            dup2(open("/dev/null", O_WRONLY), 1);
+            tst::RunGameWith([sig](tst::KeyScript& keys) {
+                keys.Tap(SDLK_RETURN);
+                keys.Tap(SDLK_1);
+                int win = keys.PassLevel(1);
+                tst::AtFrame(win, [sig] { kill(getpid(), sig); });
+            });
+            _exit(2);  // the signal must have ended the game
+        }
+        Ending ending = AwaitEnd(child, 60);
+        EXPECT_TRUE(ending.signalled && ending.number == sig) << Describe(ending);
+        EXPECT_EQ(tst::ReadFile(dir.FilesPath() + "/highscore.bsc"), "1\n0\n0\n0\n");
+    }
+}
+
+// A game that waits at start-up for the score file's lock, which another game holds, says so in its log,
+// and SIGINT or SIGTERM ends it at once.
+TEST(EndSignalExecutable, EndsAGameWaitingForTheScoreFilesLock) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        tst::GameDir dir;
+        ASSERT_TRUE(tst::WriteFile("files/highscore.bsc", "3\n0\n0\n0\n"));
+        unsigned held = C2D2_OpenSaveFile("./files/highscore.bsc");
+        ASSERT_NE(held, 0u);
+        int log[2];
+        ASSERT_EQ(pipe(log), 0);
+        pid_t child = StartExecutable(log);
+        ASSERT_GE(child, 0);
+        close(log[1]);
+        const std::string waiting =
+            "A Dazid2D 2 está aguardando o arquivo ./files/highscore.bsc, travado por outro programa.";
+        std::string line;
+        bool announced = false;
+        while (!announced && ReadLine(log[0], line, 30)) announced = line == waiting;
+        EXPECT_TRUE(announced) << "no line saying that the game waits for the lock";
+        ASSERT_EQ(kill(child, sig), 0);
+        auto sent = std::chrono::steady_clock::now();
+        Ending ending = AwaitEnd(child, 10);
+        auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        close(log[0]);
+        C2D2_CloseSaveFile(held);
+        EXPECT_TRUE(ending.signalled && ending.number == sig) << Describe(ending);
+        EXPECT_LT(took.count(), 1000) << "the waiting game did not end at once";
+        EXPECT_EQ(tst::ReadFile("files/highscore.bsc"), "3\n0\n0\n0\n");
+    }
+}
+
+// A game whose output goes to a pipe that nobody reads any more (corvane | head -n 3) runs on: the lines
+// are lost, the game is not. SIGTERM still ends it.
+TEST(EndSignalExecutable, APipeWithoutReaderDoesNotEndTheGame) {
+    tst::GameDir dir;
+    int log[2];
+    ASSERT_EQ(pipe(log), 0);
+    pid_t child = StartExecutable(log);
+    ASSERT_GE(child, 0);
+    close(log[1]);
+    close(log[0]);
+    // The start-up has read the score file (and made it) once every image and sound is loaded.
+    bool started = false;
+    int status = 0;
+    pid_t ended = 0;
+    for (int wait = 0; wait < 3000 && !started && ended == 0; wait++) {
+        started = !tst::ReadFile("files/highscore.bsc").empty();
+        ended = waitpid(child, &status, WNOHANG);
+        usleep(10000);
+    }
+    EXPECT_TRUE(started) << "the game did not come to its score file";
+    if (ended == 0) {
+        usleep(500000);
+        ended = waitpid(child, &status, WNOHANG);
+    }
+    EXPECT_EQ(ended, 0) << "the game ended: "
+                        << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status))
+                                                : "by itself, status " + std::to_string(WEXITSTATUS(status)));
+    if (ended == 0) {
+        ASSERT_EQ(kill(child, SIGTERM), 0);
+        Ending ending = AwaitEnd(child, 10);
+        EXPECT_TRUE(ending.signalled && ending.number == SIGTERM) << Describe(ending);
+    }
+}

@@ -30,9 +30,17 @@ else
     tar -C "$root" --exclude='./build*' --exclude=./dist --exclude=./files/highscore.bsc -cf - . | tar -C "$source" -xf -
 fi
 
+# The same source package from every run at one commit: every file and folder of the copy gets the time
+# of the changelog's last entry and modes that no umask changes (read for all, written by the owner only,
+# executable where git has it so), in both tarballs.
+epoch=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Timestamp)
+export SOURCE_DATE_EPOCH=$epoch
+chmod -R u+rwX,go+rX,go-w "$source"
+find "$source" -exec touch -h -d "@$epoch" {} +
 # The upstream tarball is the tree without debian/, as a 3.0 (quilt) source package wants it.
 tar -C "$work" --exclude="corvane-$upstream/debian" --sort=name --owner=0 --group=0 --numeric-owner \
-    -cJf "$work/corvane_$upstream.orig.tar.xz" "corvane-$upstream"
+    --mtime="@$epoch" --pax-option=exthdr.name=%d/PaxHeaders/%f,delete=atime,delete=ctime \
+    -cf - "corvane-$upstream" | xz -6 -T1 > "$work/corvane_$upstream.orig.tar.xz"
 (cd "$source" && dpkg-checkbuilddeps && dpkg-buildpackage -us -uc -j"$(nproc)") >&2
 
 deb="corvane_${version}_$arch.deb"

@@ -9,7 +9,7 @@ deb_tools=(git debhelper dpkg-dev fakeroot lintian)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri libbenchmark-dev libvorbis-dev
         xdotool procps desktop-file-utils appstream binutils-mingw-w64-x86-64
-        clang libclang-rt-14-dev valgrind imagemagick man-db "${deb_tools[@]}")
+        clang libclang-rt-14-dev valgrind imagemagick man-db mmdebstrap piuparts "${deb_tools[@]}")
 elif [[ "${1:-}" == "--web" || "${1:-}" == "--web-test" ]]; then
     # The browser build (tools/web.sh): emscripten and iconv, and node for the page's server; its test
     # and bench drive chromium with puppeteer-core from npm.
@@ -42,5 +42,34 @@ done
 echo "Installing: ${missing[*]}"
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt or dpkg (an unattended upgrade, a second set-up) may hold apt's lock for a while: each apt-get
+# waits for it, up to lock_wait seconds in all (CORVANE_APT_LOCK_WAIT), trying again every lock_retry.
+lock_wait=${CORVANE_APT_LOCK_WAIT:-600}
+lock_retry=${CORVANE_APT_LOCK_RETRY:-5}
+lock_waited=0
+apt_get() {
+    local errors status
+    errors=$(mktemp)
+    while :; do
+        status=0
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" 2> "$errors" || status=$?
+        if ((status == 0)) || ! grep -qi 'could not get lock\|unable to lock\|unable to acquire' "$errors"; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return "$status"
+        fi
+        if ((lock_waited == 0)); then
+            echo "setup.sh: apt is busy (another apt or dpkg holds its lock); waiting up to $lock_wait s for it"
+        fi
+        if ((lock_waited >= lock_wait)); then
+            cat "$errors" >&2
+            rm -f "$errors"
+            echo "setup.sh: apt's lock was still held after $lock_wait s; nothing was installed. Let the other apt or dpkg finish (or stop it), then run this again." >&2
+            exit 1
+        fi
+        sleep "$lock_retry"
+        lock_waited=$((lock_waited + lock_retry))
+    done
+}
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -51,6 +51,9 @@ struct C2D2_Font {
     int32_t glyphAdvance[256];
 };
 
+// The signals that end the game: SIGINT, SIGTERM and SIGHUP.
+enum { C2D2_END_SIGNALS = 3 };
+
 // The ten display operations and the two of frame reuse; each backend fills it as one constant.
 struct C2D2_DisplayTable {
     // Frees every font and spriteset and closes the video subsystem; does nothing when the layer is down.
@@ -109,10 +112,11 @@ struct C2D2_State {
     uint32_t loads;  // spriteset loads so far, for the slots' generation numbers
     C2D2_SaveSlot saves[C2D2_MAX_SAVE_FILES];
     struct {
-        volatile std::sig_atomic_t pending;  // SIGINT or SIGTERM received and not yet acted on, or 0
+        volatile std::sig_atomic_t pending;  // an end signal received and not yet acted on, or 0
         volatile std::sig_atomic_t waiting;  // in a pause, where a signal ends the process at once
         bool caught;                         // the layer's handler is in place
-        void (*previous[2])(int);            // the handlers it replaced, for SIGINT and SIGTERM
+        void (*previous[C2D2_END_SIGNALS])(int);  // the handlers it replaced, for SIGINT, SIGTERM and SIGHUP
+        void (*previousPipe)(int);                // the SIGPIPE handler it replaced
     } signals;
 };
 
@@ -129,8 +133,9 @@ void C2D2_SetDefaultEnvironment(const char* name, const char* value);
 bool C2D2_StartVideoSubsystem();
 // Gives the end signals back to their former handlers and quits SDL's video subsystem.
 void C2D2_StopVideoSubsystem();
-// Catches SIGINT and SIGTERM (unless they are ignored) so that they end the game: at the next event pump,
-// or at once during a pause. SDL would turn them into the close request, which the title ignores.
+// Catches SIGINT, SIGTERM and SIGHUP (unless they are ignored) so that they end the game: at the next event
+// pump, or at once during a pause. SDL would turn the first two into the close request, which the title
+// ignores. Ignores SIGPIPE.
 void C2D2_CatchEndSignals();
 // Puts back the handlers that C2D2_CatchEndSignals replaced.
 void C2D2_ReleaseEndSignals();

@@ -10,9 +10,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +50,9 @@ namespace {
 
 // How often an open gives way to a save of another game that replaced the file meanwhile.
 const int OPEN_ATTEMPTS = 64;
+
+// Set when the last open gave up waiting for another program's lock.
+bool lockGivenUp = false;
 
 // The open slot named by id, or null.
 C2D2_SaveSlot* OpenSlot(unsigned id) {
@@ -187,6 +192,72 @@ bool Replace(const C2D2_SaveSlot& slot, const char* data, int length) {
 
 const intptr_t NO_HANDLE = -1;
 
+// How long an open waits for another program's lock on a save file (a game stopped in the middle of its
+// save holds it for as long as it is stopped), and how often it tries again meanwhile.
+const int LOCK_WAIT_SECONDS = 5;
+const long LOCK_RETRY_NANOSECONDS = 50 * 1000 * 1000;
+const int LOCK_RETRIES = int(LOCK_WAIT_SECONDS * 1000000000L / LOCK_RETRY_NANOSECONDS);
+
+// Takes the lock, waiting at most LOCK_WAIT_SECONDS with a line saying so; an end signal ends the game at
+// once meanwhile. False when the wait was given up; a file system without locks counts as locked.
+bool WaitForLock(int fd, const char* path, bool update) {
+    const int operation = (update ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    if (flock(fd, operation) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) return true;
+    printf("A Dazid2D 2 está aguardando o arquivo %s, travado por outro programa.\n", path);
+    std::fflush(stdout);
+    for (int retry = 0; retry < LOCK_RETRIES; retry++) {
+        C2D2_EndIfSignalled();
+        struct timespec pause = {0, LOCK_RETRY_NANOSECONDS};
+        nanosleep(&pause, nullptr);
+        C2D2_EndIfSignalled();
+        if (flock(fd, operation) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) return true;
+    }
+    printf("A Dazid2D 2 desistiu de aguardar o arquivo %s após %i segundos.\n", path, LOCK_WAIT_SECONDS);
+    return false;
+}
+
+// The letters and digits that mkstemp puts after a temporary file's name.
+const size_t TEMPORARY_SUFFIX_LENGTH = 6;
+
+// Whether a name is that of a temporary file a save beside base made: base, a dot and the six letters or
+// digits of mkstemp. Six lower-case letters or six digits are left out: a player's own copy
+// (highscore.bsc.backup, highscore.bsc.202612) looks like that, a random name seldom does.
+bool IsTemporaryName(const char* name, const std::string& base) {
+    if (std::strncmp(name, base.c_str(), base.size()) != 0 || name[base.size()] != '.') return false;
+    const char* suffix = name + base.size() + 1;
+    if (std::strlen(suffix) != TEMPORARY_SUFFIX_LENGTH) return false;
+    bool allLower = true, allDigits = true;
+    for (size_t i = 0; i < TEMPORARY_SUFFIX_LENGTH; i++) {
+        char c = suffix[i];
+        bool lower = c >= 'a' && c <= 'z', digit = c >= '0' && c <= '9';
+        if (!lower && !digit && !(c >= 'A' && c <= 'Z')) return false;
+        allLower = allLower && lower;
+        allDigits = allDigits && digit;
+    }
+    return !allLower && !allDigits;
+}
+
+// Removes the temporary files that saves killed before their rename left beside path: plain files of this
+// user's with one name and a temporary's name. Called under the exclusive lock, when no other game's save
+// can be writing one.
+void RemoveLeftovers(const char* path) {
+    std::string full = path;
+    size_t slash = full.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
+    std::string base = slash == std::string::npos ? full : full.substr(slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name, base)) continue;
+        std::string leftover = folder + "/" + entry->d_name;
+        struct stat info;
+        if (lstat(leftover.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+            info.st_uid == geteuid())
+            unlink(leftover.c_str());
+    }
+    closedir(dir);
+}
+
 // Opens path as a regular file (created when missing for an update) and locks it; NO_HANDLE when it is
 // anything else or cannot be opened. Nothing but a regular file is opened, so a FIFO never blocks and a
 // device never sees an open.
@@ -208,11 +279,17 @@ intptr_t OpenLocked(const char* path, bool update) {
         }
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         // A file system without locks still lets the game save, as it did before locks.
-        while (flock(fd, update ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+        if (!WaitForLock(fd, path, update)) {
+            close(fd);
+            lockGivenUp = true;
+            return NO_HANDLE;
         }
         // Another game may have renamed a new file into place while this one waited for the lock.
         struct stat now;
-        if (stat(path, &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino) return fd;
+        if (stat(path, &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino) {
+            if (update) RemoveLeftovers(path);
+            return fd;
+        }
         close(fd);
     }
     return NO_HANDLE;
@@ -326,8 +403,9 @@ bool Replace(const C2D2_SaveSlot& slot, const char* data, int length) {
 
 int C2D2_ReadSaveFile(const char* path, char* buffer, int size) {
     if (path == nullptr || buffer == nullptr || size < 0) return -1;
+    lockGivenUp = false;
     intptr_t handle = OpenLocked(path, false);
-    if (handle == NO_HANDLE) return -1;
+    if (handle == NO_HANDLE) return lockGivenUp ? -2 : -1;
     int got = ReadFromStart(handle, buffer, size);
     Release(handle);
     return got;
