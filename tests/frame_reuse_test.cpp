@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -384,6 +385,19 @@ std::vector<Frame> ClipAndColorScene() {
     return frames;
 }
 
+std::vector<Frame> ColorAfterTheDrawsScene() {
+    // A new clear color set after a frame's draws, for the frames after it, in frames 3 to 5: the clear
+    // held back must be drawn in the color it was issued with (frame 3's is a picture of frame 2's, but
+    // the next two frames' clears are new and drawn at the frame's end).
+    std::vector<Frame> frames;
+    for (int f = 0; f < 9; f++) {
+        Frame frame = {Clear(), Sprite(DISC, 0, 20, 20)};
+        if (f >= 2 && f < 5) frame.push_back(Op{Op::COLOR, 0, 0, {}, {}, uint8_t(40 + 20 * f), 80, 120});
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
 std::vector<Frame> BeyondTheDrawCapScene() {
     // More draws in a frame than frame reuse records, the last few changing.
     std::vector<Frame> frames;
@@ -400,9 +414,13 @@ TEST_P(FrameReuse, ScenesOfTheFaultsOnceFoundAreTheFramesOfEveryDrawInTurn) {
     const struct {
         const char* name;
         std::vector<Frame> (*scene)();
-    } scenes[] = {{"sheet-bleed", SheetBleedScene},        {"free-in-mid-frame", FreeInMidFrameScene},
-                  {"turned-quads", TurnedQuadsScene},      {"no-clear", NoClearScene},
-                  {"clip-and-color", ClipAndColorScene}, {"beyond-the-draw-cap", BeyondTheDrawCapScene}};
+    } scenes[] = {{"sheet-bleed", SheetBleedScene},
+                  {"free-in-mid-frame", FreeInMidFrameScene},
+                  {"turned-quads", TurnedQuadsScene},
+                  {"no-clear", NoClearScene},
+                  {"clip-and-color", ClipAndColorScene},
+                  {"color-after-the-draws", ColorAfterTheDrawsScene},
+                  {"beyond-the-draw-cap", BeyondTheDrawCapScene}};
     for (const auto& s : scenes) ExpectReusedAsPlain(GetParam(), s.scene(), s.name);
 }
 
@@ -466,20 +484,23 @@ std::vector<Frame> RandomScene(std::mt19937& random, int frameCount) {
     return frames;
 }
 
-// Random scenes played without and with reuse must present the same frames. The seed is printed, and
-// CORVANE_REUSE_SEED replays a failing run.
+// Random scenes played without and with reuse must present the same frames. Each run plays the same
+// fixed seeds, printed, so that a failure repeats; CORVANE_REUSE_SEED plays another one instead.
 TEST_P(FrameReuse, RandomScenesAreTheFramesOfEveryDrawInTurn) {
-    const char* given = std::getenv("CORVANE_REUSE_SEED");
-    const unsigned seed =
-        given != nullptr ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device()();
-    std::mt19937 random(seed);
-    std::vector<Frame> frames;
-    for (int scene = 0; scene < 40; scene++) {
-        std::vector<Frame> more = RandomScene(random, 10);
-        frames.insert(frames.end(), more.begin(), more.end());
+    std::vector<unsigned> seeds = {20270101u, 7u, 3141592653u};
+    if (const char* given = std::getenv("CORVANE_REUSE_SEED"))
+        seeds = {unsigned(std::strtoul(given, nullptr, 10))};
+    for (unsigned seed : seeds) {
+        std::printf("random scenes on %s: seed %u\n", Name(GetParam()), seed);
+        std::mt19937 random(seed);
+        std::vector<Frame> frames;
+        for (int scene = 0; scene < 40; scene++) {
+            std::vector<Frame> more = RandomScene(random, 10);
+            frames.insert(frames.end(), more.begin(), more.end());
+        }
+        ExpectReusedAsPlain(GetParam(), frames, "random",
+                            " (seed " + std::to_string(seed) + ", CORVANE_REUSE_SEED replays it)");
     }
-    ExpectReusedAsPlain(GetParam(), frames, "random",
-                        " (seed " + std::to_string(seed) + ", CORVANE_REUSE_SEED replays it)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FrameReuse,
