@@ -55,7 +55,8 @@ load_failures() { LC_ALL=C grep -a 'falhou ao carregar\|o conseguir abrir' "$1" 
 session() {
     local watch=$1 out=$2
     shift 2
-    env "$@" < /dev/null > "$out" 2>&1 &
+    # A hang-up left ignored by whatever started this test (nohup) would leave the game running.
+    env --default-signal=HUP "$@" < /dev/null > "$out" 2>&1 &
     local pid=$! started=1 try
     for ((try = 0; try < 300; try++)); do
         if [[ "$watch" == window ]]; then
@@ -166,7 +167,7 @@ for kind in folder files log; do
     before=$(snapshot "$victim")
     if [[ "$kind" == log ]]; then
         # The output on /dev/null, as from a menu, would go to the log.
-        XDG_DATA_HOME="$player" "$launcher" < /dev/null > /dev/null 2> "$work/err" &
+        XDG_DATA_HOME="$player" env --default-signal=HUP "$launcher" < /dev/null > /dev/null 2> "$work/err" &
         pid=$!
         started=0
         timeout 20 xdotool search --sync --name '^Corvane$' > /dev/null 2>&1 || started=1
