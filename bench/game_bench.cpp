@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -33,8 +34,8 @@
 #include <vector>
 
 #include "bench_table.h"
-#include "core/c2d2_state.h"
 #include "ca2_state.h"
+#include "core/c2d2_state.h"
 #include "key_events.h"
 #include "level_holds.h"
 #include "resources.h"
@@ -73,6 +74,8 @@ struct Frame {
     double processCpuMs, threadCpuMs, wallMs;
     double presentedAt;  // CLOCK_MONOTONIC ms when the present returned
     double presentMs;    // how long the present call itself took
+    uint32_t shownAt;    // the game's clock when it was presented
+    double shownMs;      // how long the game's clock ran until the next present (its showing)
 };
 
 struct {
@@ -95,6 +98,7 @@ struct {
     // The slot tables' bytes, taken once everything is loaded.
     bool memoryTaken;
     std::vector<std::string> memoryRows;
+    double imageMiB, textureMiB;  // of the slot tables' image surfaces and textures
     // VmRSS, RssAnon, RssFile and RssShmem of /proc/self/status once everything is loaded, in MiB.
     double resident[4];
     std::string renderer;
@@ -124,8 +128,10 @@ void FramePresented(double presentStart) {
     // The credits and the title menu after them are screens of their own.
     if (run.drewCredits || (run.screen == TITLE && !run.frames.empty() && run.frames.back().kind == CREDITS))
         run.screenFrames = 0;
+    if (!run.frames.empty()) run.frames.back().shownMs = double(SDL_GetTicks() - run.frames.back().shownAt);
     run.frames.push_back({FrameKind(), run.level, run.screenFrames++, cpu - run.lastProcessCpu,
-                          thread - run.lastThreadCpu, wall - run.lastWall, wall, wall - presentStart});
+                          thread - run.lastThreadCpu, wall - run.lastWall, wall, wall - presentStart,
+                          SDL_GetTicks(), BUDGET_MS});
     run.drewAim = run.drewArrow = run.drewCredits = run.drewWin = false;
     run.lastProcessCpu = cpu;
     run.lastThreadCpu = thread;
@@ -234,6 +240,8 @@ void TakeMemory() {
     for (const CA2_EffectSlot& slot : ca2.effects)
         if (slot.chunk != nullptr) effects += slot.chunk->alen;
     const double MiB = 1024.0 * 1024.0;
+    run.imageMiB = images / MiB;
+    run.textureMiB = textures / MiB;
     run.memoryRows = {
         bench::Format("%.1f MiB in %d spritesets (pitch x height)", images / MiB, spritesets),
         bench::Format("%.1f MiB (width x height x 4, held by the driver)", textures / MiB),
@@ -472,14 +480,19 @@ bool ReportFrames(const std::string& backend, const std::vector<Frame>& on, cons
         }
         const double cpu = bench::Median(Column(withReuse, &Frame::processCpuMs));
         const double cpuOff = bench::Median(Column(without, &Frame::processCpuMs));
-        const double share = 100 * cpu / BUDGET_MS;
+        // A frame shown for longer than a frame's budget (the credits, shown once for five seconds) is
+        // judged over its whole showing.
+        const double shown = std::max(BUDGET_MS, bench::Median(Column(withReuse, &Frame::shownMs)));
+        const double share = 100 * cpu / shown;
         const bool met = share < 20;
         allMet = allMet && met;
         bench::Row(figure,
                    bench::Format("reuse on %.3f ms CPU (main thread %.3f), off %.3f ms (%.1fx)", cpu,
                                  bench::Median(Column(withReuse, &Frame::threadCpuMs)), cpuOff,
                                  cpu > 0 ? cpuOff / cpu : 0.0),
-                   "16 ms budget; target < 20 %", bench::Format("%.1f %%", share), met);
+                   shown > BUDGET_MS ? bench::Format("shown %.0f ms; target < 20 %%", shown)
+                                     : std::string("16 ms budget; target < 20 %"),
+                   bench::Format("%.1f %%", share), met);
         bench::Note(bench::Format(
             "%s %s, reuse on: CPU p95 %.3f ms, max %.3f ms; wall median %.3f ms, p95 %.3f ms",
             backend.c_str(), row.name.c_str(), bench::Percentile(Column(withReuse, &Frame::processCpuMs), 95),
@@ -502,13 +515,30 @@ bool ReportFrames(const std::string& backend, const std::vector<Frame>& on, cons
     return allMet;
 }
 
+// The peak resident memory of the scripted runs as a ratio to the least the design lets it take: the bare
+// window, context and audio device of this backend (CORVANE_BENCH_BARE_MIB, measured by startup_baseline
+// in the same bench run), every decoded picture, and on OpenGL every texture beside it, which a CPU
+// renderer keeps in the process. Target: at most 1.3 x that floor, which leaves out the decoders' libraries
+// and buffers, the bitmasks, the samples and the game's own heap (about 8 MiB on the software backend).
 bool ReportMemory(const std::string& backend) {
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    double peak = double(usage.ru_maxrss) / 1024.0;
-    bool met = peak < 128;
-    bench::Row("peak resident memory, whole game run (" + backend + ")", bench::Format("%.1f MiB", peak),
-               "target < 128 MiB", bench::Format("%.0f %%", 100 * peak / 128), met);
+    const double peak = double(usage.ru_maxrss) / 1024.0;
+    const char* bareText = std::getenv("CORVANE_BENCH_BARE_MIB");
+    const double bare = bareText != nullptr ? std::atof(bareText) : 0;
+    const double floor = bare + run.imageMiB + (backend == "OpenGL" ? run.textureMiB : 0);
+    const std::string figure = "peak resident memory, whole game run (" + backend + ")";
+    bool met = false;
+    if (bare <= 0) {
+        bench::Row(figure, bench::Format("%.1f MiB", peak),
+                   "no bare window measured (CORVANE_BENCH_BARE_MIB)", "-", false);
+    } else {
+        met = peak <= 1.3 * floor;
+        bench::Row(figure, bench::Format("%.1f MiB", peak),
+                   bench::Format("floor %.1f MiB (bare %.1f + pictures%s); target <= 1.3x", floor, bare,
+                                 backend == "OpenGL" ? " + textures" : ""),
+                   bench::Format("%.2fx", peak / floor), met);
+    }
     const char* parts[] = {"  of which image surfaces", "  of which textures", "  of which bitmasks",
                            "  of which effects"};
     for (size_t i = 0; i < run.memoryRows.size(); i++)
@@ -565,42 +595,84 @@ bool ReportPacing(const std::string& backend, const std::vector<double>& late, c
     return meanMet && p99Met;
 }
 
-// Frames through the layer without the game: presents alone, cleared frames, and cleared frames with the
-// game's full-screen background, 200 of each; one info row each.
-bool MeasureFloor(const std::string& backend, bool opengl) {
-    if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, opengl ? C2D2_RENDERER_OPENGL : C2D2_RENDERER_SOFTWARE,
-                   "Corvane"))
-        return false;
-    unsigned background = C2D2_CarregaSPriteset("./files/fundo.jpg", 800, 640);
-    unsigned cursor = C2D2_CarregaSPriteset("./files/splashMenu.png", 0, 0);
-    // The last two: frames of that many steady small draws and one moving, on either side of the most
-    // draws frame reuse holds back (1024), to show the cost beyond them.
-    const char* names[] = {"present only", "clear + present", "clear + background + present",
-                           "clear + background + 1000 small draws", "clear + background + 1100 small draws"};
-    const int FRAMES = 200, DRAWS[] = {0, 0, 0, 1000, 1100};
-    for (int phase = 0; phase < 5; phase++) {
-        size_t first = run.frames.size();
-        for (int i = 0; i < FRAMES + 20; i++) {
-            if (phase >= 1) C2D2_ClearScreen();
-            if (phase >= 2) C2D2_DrawSprite(background, 0, 0, 0);
-            for (int d = 0; d < DRAWS[phase]; d++)
-                C2D2_DrawSprite(cursor, 0, d * 37 % 760,
-                                d / 20 * 12 % 600 + (d == DRAWS[phase] - 1 ? i % 8 : 0));
-            C2D2_Sync(60);
-        }
-        // The first 20 of each kind warm the driver up (a renderer may compile its drawing code at first
-        // use).
-        std::vector<Frame> frames(run.frames.begin() + long(first) + 20, run.frames.end());
-        double cpu = bench::Median(Column(frames, &Frame::processCpuMs));
-        bench::Row(
-            bench::Format("%s floor: %s (median of %zu)", backend.c_str(), names[phase], frames.size()),
-            bench::Format("%.3f ms CPU (main thread %.3f, wall %.3f)", cpu,
-                          bench::Median(Column(frames, &Frame::threadCpuMs)),
-                          bench::Median(Column(frames, &Frame::wallMs))),
-            "16 ms budget", bench::Format("%.1f %%", 100 * cpu / BUDGET_MS), std::string("info"));
+// The median CPU time of frames through the layer without the game, 200 after 20 that warm the driver up
+// (a renderer may compile its drawing code at first use): cleared or not, with the game's full-screen
+// background or not, then that many small steady draws, the last one moving.
+double FloorFrameMs(bool clear, bool background, int draws, unsigned backgroundId, unsigned cursorId,
+                    double* threadMs = nullptr, double* wallMs = nullptr) {
+    const int FRAMES = 200, WARM_UP = 20;
+    size_t first = run.frames.size();
+    for (int i = 0; i < FRAMES + WARM_UP; i++) {
+        if (clear) C2D2_ClearScreen();
+        if (background) C2D2_DrawSprite(backgroundId, 0, 0, 0);
+        for (int d = 0; d < draws; d++)
+            C2D2_DrawSprite(cursorId, 0, d * 37 % 760, d / 20 * 12 % 600 + (d == draws - 1 ? i % 8 : 0));
+        C2D2_Sync(60);
     }
-    C2D2_Shutdown();
-    return true;
+    std::vector<Frame> frames(run.frames.begin() + long(first) + WARM_UP, run.frames.end());
+    if (threadMs != nullptr) *threadMs = bench::Median(Column(frames, &Frame::threadCpuMs));
+    if (wallMs != nullptr) *wallMs = bench::Median(Column(frames, &Frame::wallMs));
+    return bench::Median(Column(frames, &Frame::processCpuMs));
+}
+
+// Frames through the layer without the game: presents alone, cleared frames, and cleared frames with the
+// game's full-screen background, one info row each. Then frames of 1000, 1024, 1100 and 4000 small
+// steady draws over the background, either side of the most draws frame reuse holds back (1024), with
+// reuse on and off in turns: with reuse on, a draw past those held back must cost no more than one drawn
+// with reuse off (target: the extra CPU time per draw from 1100 to 4000 draws at most 1.25 x that with
+// reuse off), and no frame of them may cost more than 1.25 x what it costs with reuse off.
+bool MeasureFloor(const std::string& backend, bool opengl) {
+    const int renderer = opengl ? C2D2_RENDERER_OPENGL : C2D2_RENDERER_SOFTWARE;
+    const int COUNTS[] = {1000, 1024, 1100, 4000};
+    const int COUNT_KINDS = int(sizeof COUNTS / sizeof COUNTS[0]);
+    double withReuse[COUNT_KINDS], without[COUNT_KINDS];
+    for (int reuse = 1; reuse >= 0; reuse--) {
+        if (reuse)
+            unsetenv("C2D2_FRAME_REUSE");
+        else
+            setenv("C2D2_FRAME_REUSE", "0", 1);
+        if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, renderer, "Corvane")) return false;
+        unsigned background = C2D2_CarregaSPriteset("./files/fundo.jpg", 800, 640);
+        unsigned cursor = C2D2_CarregaSPriteset("./files/splashMenu.png", 0, 0);
+        if (reuse) {
+            const struct {
+                const char* name;
+                bool clear, background;
+            } floors[] = {{"present only", false, false},
+                          {"clear + present", true, false},
+                          {"clear + background + present", true, true}};
+            for (const auto& f : floors) {
+                double thread = 0, wall = 0;
+                const double cpu = FloorFrameMs(f.clear, f.background, 0, background, cursor, &thread, &wall);
+                bench::Row(bench::Format("%s floor: %s (median of 200)", backend.c_str(), f.name),
+                           bench::Format("%.3f ms CPU (main thread %.3f, wall %.3f)", cpu, thread, wall),
+                           "16 ms budget", bench::Format("%.1f %%", 100 * cpu / BUDGET_MS),
+                           std::string("info"));
+            }
+        }
+        for (int k = 0; k < COUNT_KINDS; k++)
+            (reuse ? withReuse : without)[k] = FloorFrameMs(true, true, COUNTS[k], background, cursor);
+        C2D2_Shutdown();
+    }
+    unsetenv("C2D2_FRAME_REUSE");
+    bool met = true;
+    for (int k = 0; k < COUNT_KINDS; k++) {
+        const bool cheaper = withReuse[k] <= without[k] * 1.25;
+        met = met && cheaper;
+        bench::Row(bench::Format("%s floor: clear + background + %d small draws (median of 200)",
+                                 backend.c_str(), COUNTS[k]),
+                   bench::Format("reuse on %.3f ms CPU, off %.3f ms", withReuse[k], without[k]),
+                   "reuse off; target on <= 1.25 x off", bench::Format("%.2fx", withReuse[k] / without[k]),
+                   cheaper);
+    }
+    const double perDrawOn = (withReuse[3] - withReuse[2]) / (COUNTS[3] - COUNTS[2]);
+    const double perDrawOff = (without[3] - without[2]) / (COUNTS[3] - COUNTS[2]);
+    const bool flat = perDrawOn <= perDrawOff * 1.25;
+    bench::Row(
+        bench::Format("%s floor: CPU per draw past those held back (1100 to 4000 draws)", backend.c_str()),
+        bench::Format("reuse on %.2f us, off %.2f us", 1000 * perDrawOn, 1000 * perDrawOff),
+        "reuse off; target on <= 1.25 x off", bench::Format("%.2fx", perDrawOn / perDrawOff), flat);
+    return met && flat;
 }
 
 // Plays the whole game once from the start of the script; 0 when it started and ended.

@@ -49,10 +49,13 @@ collect "pacing (OpenGL)" "$bench/game_bench" pacing opengl
 collect "pacing (software)" "$bench/game_bench" pacing software
 (cd "$game_dir" && collect "start-up" "$bench/startup_bench" "$bench/frame_marker.so" "$build/corvane" \
     "$bench/startup_baseline" 9)
-collect "frames (OpenGL)" "$bench/game_bench" frames opengl
+# The bare window's memory of each backend, the floor's first part for the whole-game runs' memory rows.
 collect "bare memory (OpenGL)" "$bench/startup_baseline" bare
+collect "bare memory (software)" "$bench/startup_baseline" bare software
+bare_mib() { grep -F "peak resident memory, bare window" "$rows" | grep -F "($1)" | cut -f3 | sed 's/ MiB$//'; }
+CORVANE_BENCH_BARE_MIB="$(bare_mib OpenGL)" collect "frames (OpenGL)" "$bench/game_bench" frames opengl
 collect "floor (OpenGL)" "$bench/game_bench" floor opengl
-collect "frames (software)" "$bench/game_bench" frames software
+CORVANE_BENCH_BARE_MIB="$(bare_mib software)" collect "frames (software)" "$bench/game_bench" frames software
 collect "floor (software)" "$bench/game_bench" floor software
 
 # The collision benchmark prints its own summary: case, ours ns, per-pixel ns, ratio, target, result.

@@ -2,7 +2,8 @@
 // image and sound files decoded by SDL_image and the mixer, one presented frame, and nothing else.
 // Run from a folder holding the game's files/; bench/run.sh times it beside the game.
 // With the argument "bare" it decodes nothing: it presents one cleared frame and prints, as a row of the
-// benchmark table, the resident memory of the window, context and audio device alone.
+// benchmark table, the resident memory of the window, context and audio device alone; "bare software" does
+// the same with the software renderer's plain video surface instead of an OpenGL window.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <SDL_image.h>
@@ -41,7 +42,27 @@ double PeakResidentMiB() {
 
 int main(int argc, char** argv) {
     const bool bare = argc > 1 && std::strcmp(argv[1], "bare") == 0;
+    const bool software = bare && argc > 2 && std::strcmp(argv[2], "software") == 0;
+    if (software) {
+        // The layer's software start-up presents without the compatibility layer's accelerated renderer.
+        C2D2_SetDefaultEnvironment("SDL_RENDER_DRIVER", "software");
+        C2D2_SetDefaultEnvironment("SDL_FRAMEBUFFER_ACCELERATION", "0");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return 1;
+    if (software) {
+        // The flags of the layer's software start-up.
+        SDL_Surface* screen = SDL_SetVideoMode(800, 640, 32, SDL_HWSURFACE | SDL_DOUBLEBUF);
+        if (screen == nullptr) return 1;
+        bool audio =
+            SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) == 0;
+        SDL_FillRect(screen, nullptr, 0);
+        SDL_Flip(screen);
+        bench::InfoRow("peak resident memory, bare window and audio (software)",
+                       bench::Format("%.1f MiB", PeakResidentMiB()));
+        if (audio) Mix_CloseAudio();
+        SDL_Quit();
+        return 0;
+    }
     // The same attributes the layer's OpenGL start-up sets.
     C2D2GL_SetContextAttributes();
     if (SDL_SetVideoMode(800, 640, 32, SDL_OPENGL) == nullptr) return 1;
@@ -53,7 +74,7 @@ int main(int argc, char** argv) {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         SDL_GL_SwapBuffers();
-        bench::InfoRow("peak resident memory, bare window, OpenGL context and audio",
+        bench::InfoRow("peak resident memory, bare window, OpenGL context and audio (OpenGL)",
                        bench::Format("%.1f MiB", PeakResidentMiB()));
         if (audio) Mix_CloseAudio();
         SDL_Quit();

@@ -1,8 +1,10 @@
 // Frame reuse on both backends: every presented frame must be the same, byte for byte, as when every draw
 // is issued in turn, and a steady screen must cost a small part of its drawing.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -384,6 +386,30 @@ std::vector<Frame> ClipAndColorScene() {
     return frames;
 }
 
+std::vector<Frame> ColorAfterTheDrawsScene() {
+    // A new clear color set after a frame's draws, for the frames after it, in frames 3 to 5: the clear
+    // held back must be drawn in the color it was issued with (frame 3's is a picture of frame 2's, but
+    // the next two frames' clears are new and drawn at the frame's end).
+    std::vector<Frame> frames;
+    for (int f = 0; f < 9; f++) {
+        Frame frame = {Clear(), Sprite(DISC, 0, 20, 20)};
+        if (f >= 2 && f < 5) frame.push_back(Op{Op::COLOR, 0, 0, {}, {}, uint8_t(40 + 20 * f), 80, 120});
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+std::vector<Frame> NearTheIntLimitsScene() {
+    // Steady frames placed near the end of the int range, whose far corners wrap around in 32 bits, after
+    // a draw that moves: they must stay drawn after it, however far off the screen their corners seem.
+    std::vector<Frame> frames;
+    for (int f = 0; f < 8; f++)
+        frames.push_back({Clear(), Sprite(BACKGROUND, 0, 0, 0), Sprite(DOT, 0, 10 + f, 35 + f),
+                          Sprite(DISC, 0, INT_MAX - 3, 30), Sprite(DISC, 0, 30, INT_MAX - 3),
+                          Sprite(DISC, 0, INT_MIN, 50), Sprite(BLOCK, 0, 90, 70)});
+    return frames;
+}
+
 std::vector<Frame> BeyondTheDrawCapScene() {
     // More draws in a frame than frame reuse records, the last few changing.
     std::vector<Frame> frames;
@@ -400,9 +426,14 @@ TEST_P(FrameReuse, ScenesOfTheFaultsOnceFoundAreTheFramesOfEveryDrawInTurn) {
     const struct {
         const char* name;
         std::vector<Frame> (*scene)();
-    } scenes[] = {{"sheet-bleed", SheetBleedScene},        {"free-in-mid-frame", FreeInMidFrameScene},
-                  {"turned-quads", TurnedQuadsScene},      {"no-clear", NoClearScene},
-                  {"clip-and-color", ClipAndColorScene}, {"beyond-the-draw-cap", BeyondTheDrawCapScene}};
+    } scenes[] = {{"sheet-bleed", SheetBleedScene},
+                  {"free-in-mid-frame", FreeInMidFrameScene},
+                  {"turned-quads", TurnedQuadsScene},
+                  {"no-clear", NoClearScene},
+                  {"clip-and-color", ClipAndColorScene},
+                  {"color-after-the-draws", ColorAfterTheDrawsScene},
+                  {"near-the-int-limits", NearTheIntLimitsScene},
+                  {"beyond-the-draw-cap", BeyondTheDrawCapScene}};
     for (const auto& s : scenes) ExpectReusedAsPlain(GetParam(), s.scene(), s.name);
 }
 
@@ -466,20 +497,23 @@ std::vector<Frame> RandomScene(std::mt19937& random, int frameCount) {
     return frames;
 }
 
-// Random scenes played without and with reuse must present the same frames. The seed is printed, and
-// CORVANE_REUSE_SEED replays a failing run.
+// Random scenes played without and with reuse must present the same frames. Each run plays the same
+// fixed seeds, printed, so that a failure repeats; CORVANE_REUSE_SEED plays another one instead.
 TEST_P(FrameReuse, RandomScenesAreTheFramesOfEveryDrawInTurn) {
-    const char* given = std::getenv("CORVANE_REUSE_SEED");
-    const unsigned seed =
-        given != nullptr ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device()();
-    std::mt19937 random(seed);
-    std::vector<Frame> frames;
-    for (int scene = 0; scene < 40; scene++) {
-        std::vector<Frame> more = RandomScene(random, 10);
-        frames.insert(frames.end(), more.begin(), more.end());
+    std::vector<unsigned> seeds = {20270101u, 7u, 3141592653u};
+    if (const char* given = std::getenv("CORVANE_REUSE_SEED"))
+        seeds = {unsigned(std::strtoul(given, nullptr, 10))};
+    for (unsigned seed : seeds) {
+        std::printf("random scenes on %s: seed %u\n", Name(GetParam()), seed);
+        std::mt19937 random(seed);
+        std::vector<Frame> frames;
+        for (int scene = 0; scene < 40; scene++) {
+            std::vector<Frame> more = RandomScene(random, 10);
+            frames.insert(frames.end(), more.begin(), more.end());
+        }
+        ExpectReusedAsPlain(GetParam(), frames, "random",
+                            " (seed " + std::to_string(seed) + ", CORVANE_REUSE_SEED replays it)");
     }
-    ExpectReusedAsPlain(GetParam(), frames, "random",
-                        " (seed " + std::to_string(seed) + ", CORVANE_REUSE_SEED replays it)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FrameReuse,
@@ -487,6 +521,24 @@ INSTANTIATE_TEST_SUITE_P(Backends, FrameReuse,
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(Name(info.param));
                          });
+
+// Where the picture cannot be made (the compatibility layer's scaling framebuffer on, as a user may set it),
+// reuse turns itself off and says so once in the log, and the frames are those of every draw in turn.
+TEST(FrameReuseLog, APictureThatCannotBeMadeTurnsReuseOffWithOneLine) {
+    const std::vector<Frame> steady(8, {Clear(), Sprite(BACKGROUND, 0, 0, 0), Sprite(DISC, 0, 9, 9)});
+    setenv("SDL12COMPAT_OPENGL_SCALING", "1", 1);
+    tst::StdoutCapture capture;
+    capture.Start();
+    ExpectReusedAsPlain(C2D2_RENDERER_OPENGL, steady, "scaling-framebuffer");
+    std::fflush(stdout);
+    const std::string log = capture.Stop();
+    unsetenv("SDL12COMPAT_OPENGL_SCALING");
+    const std::string line =
+        "Reaproveitamento de quadros: não conseguiu guardar a imagem da tela, desligado\n";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) count++;
+    EXPECT_EQ(count, 1u) << "expected the line once in the log, came:\n" << log;
+}
 
 // On OpenGL a screen that does not change costs no drawing after its first frames (its picture is made
 // once its draws have been the same for a few frames), whether it clears or opens with an opaque image
@@ -545,7 +597,9 @@ TEST(FrameReuseKinds, AnUnknownKindIsRefusedAfterTheHeldDrawsAreDrawn) {
     EXPECT_EQ(0u, drawnPixels) << "taking a known kind draws nothing held back";
     EXPECT_FALSE(C2D2_ReuseTakes(99));
     const std::string log = capture.Stop();
-    EXPECT_EQ("Reaproveitamento de quadros: tipo de desenho 99 desconhecido, desenhado sem reaproveitamento\n", log);
+    EXPECT_EQ(
+        "Reaproveitamento de quadros: tipo de desenho 99 desconhecido, desenhado sem reaproveitamento\n",
+        log);
     EXPECT_GT(drawnPixels, 0u) << "the held-back disc reached the backend before the refusal returned";
     EXPECT_FALSE(c2d2.reuse.holding) << "the rest of the frame is drawn as it comes";
     C2D2_Sync(60);

@@ -20,6 +20,19 @@ done
 # shellcheck source=tests/support/script_checks.sh
 source "$source_dir/tests/support/script_checks.sh"
 
+shim="$binary_dir/tests/frame_keys.so"
+[[ -f "$shim" ]] || { echo "FAIL: build the frame_keys shim first ($shim)"; exit 1; }
+# The shim's commands and progress (tests/support/frame_keys.sh), for the sessions that press keys.
+commands="$work/keys-commands" status="$work/keys-status"
+: > "$commands"
+fail() {
+    echo "FAIL: $*"
+    kill -KILL "$game" "${pid:-}" 2> /dev/null
+    exit 1
+}
+# shellcheck source=tests/support/frame_keys.sh
+source "$source_dir/tests/support/frame_keys.sh"
+
 export SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
 unset XDG_DATA_HOME
 prefix="$work/prefix"
@@ -37,11 +50,13 @@ load_failures() { LC_ALL=C grep -a 'falhou ao carregar\|o conseguir abrir' "$1" 
 # Runs one game: session WATCH OUT [NAME=VALUE ...] COMMAND ...: starts the command (the launcher, with
 # those variables set) with its output in OUT, waits until WATCH (a file, or "window" for the game's
 # window) shows the game started, then hangs it up, as a closed terminal would. False when the game did
-# not start; status receives the command's exit status and game the game's process id.
+# not start; ended_status receives the command's exit status and game the game's process id. The signal
+# is end_signal instead when that is set.
 session() {
     local watch=$1 out=$2
     shift 2
-    env "$@" < /dev/null > "$out" 2>&1 &
+    # A hang-up left ignored by whatever started this test (nohup) would leave the game running.
+    env --default-signal=HUP "$@" < /dev/null > "$out" 2>&1 &
     local pid=$! started=1 try
     for ((try = 0; try < 300; try++)); do
         if [[ "$watch" == window ]]; then
@@ -60,29 +75,31 @@ session() {
     game=$(pgrep -P "$pid" -f 'libexec/corvane/corvane' || echo "$pid")
     # A step of the test's own while the game runs, when one is named.
     ((started == 0)) && [[ -n "${while_running:-}" ]] && "$while_running"
-    kill -HUP "$pid" 2> /dev/null || true
-    status=0
-    { wait "$pid"; } 2> /dev/null || status=$?
+    kill -s "${end_signal:-HUP}" "$pid" 2> /dev/null || true
+    ended_status=0
+    { wait "$pid"; } 2> /dev/null || ended_status=$?
     return "$started"
 }
-# In level 1, raises the force for a moment: the log must end with the last read-out, whose line the
-# game leaves open until it prints the next one.
+# In level 1, raises the force for a moment, with keys pressed for counted frames through the frame_keys
+# shim (the session's KEYS variables): the log must end with the last read-out, whose line the game leaves
+# open until it prints the next one.
 aim_in_level() {
-    local window try
-    window=$(timeout 20 xdotool search --sync --name '^Corvane$' | head -n 1) || { check "no game window" false; return; }
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-    xdotool windowfocus "$window" 2> /dev/null || true
-    # Enter on the title's play entry, then the digit 1; keys sent before the title's first frame are
-    # lost, so again until the force moves. Enter and 1 are harmless on the screens after them, and Left
-    # on the title and the level selection.
-    for ((try = 0; try < 15; try++)); do
-        xdotool key Return && sleep 0.3 && xdotool key 1 && sleep 0.5
-        xdotool keydown Left && sleep 0.3 && xdotool keyup Left && sleep 0.5
-        grep -aq 'intensidade = ' "$log" && break
+    first_frame
+    run wait 10
+    run hold Return 1
+    run wait 10
+    run hold 1 1
+    run wait 10
+    run hold Left 20
+    run wait 10
+    # The launcher passes the output on as it comes; give it a moment to reach the log.
+    local try
+    for ((try = 0; try < 100; try++)); do
+        grep -aq 'intensidade = 2\.00' "$log" && break
+        sleep 0.1
     done
     check "the log does not end with the force's last read-out: $(tail -c 60 "$log" | od -An -c | tr -s ' ')" \
-        grep -aq 'intensidade = [0-9]*\.[0-9][0-9]$' <(tail -c 40 "$log")
+        grep -aq 'intensidade = 2\.00$' <(tail -c 40 "$log")
     check "the log ends with a line break, not with the open read-out line" \
         not test "$(tail -c 1 "$log" | od -An -tx1 | tr -d ' ')" = 0a
 }
@@ -150,7 +167,7 @@ for kind in folder files log; do
     before=$(snapshot "$victim")
     if [[ "$kind" == log ]]; then
         # The output on /dev/null, as from a menu, would go to the log.
-        XDG_DATA_HOME="$player" "$launcher" < /dev/null > /dev/null 2> "$work/err" &
+        XDG_DATA_HOME="$player" env --default-signal=HUP "$launcher" < /dev/null > /dev/null 2> "$work/err" &
         pid=$!
         started=0
         timeout 20 xdotool search --sync --name '^Corvane$' > /dev/null 2>&1 || started=1
@@ -196,6 +213,26 @@ same "failed loads beside the player's links" "$(load_failures "$work/out")" ""
 same "lines naming dead links that hide an asset" "$(grep -c 'to use the asset)' "$work/out")" 0
 same "the counts behind the linked high-score file" "$(tr '\n' ' ' < "$keep/counts")" "1 2 0 0 "
 
+# --- The link renewal never touches the player's high-score file, whatever the install holds under its
+# name: none stays none, the player's own file or link stays as it was. A start without a display stops
+# the game at once, after the launcher has renewed its links.
+for case in "none|installed" "file|installed" "link|not installed"; do
+    IFS='|' read -r kind installed <<< "$case"
+    files="$work/scores-$kind/corvane/files"
+    mkdir -p "$files"
+    case $kind in
+    file) printf '3\n0\n0\n0\n' > "$files/highscore.bsc" ;;
+    link) ln -s "$assets/highscore.bsc" "$files/highscore.bsc" ;;
+    esac
+    [[ "$installed" == installed ]] && printf '9\n9\n9\n9\n' > "$assets/highscore.bsc"
+    before=$(snapshot "$files" | grep highscore || true)
+    XDG_DATA_HOME="$work/scores-$kind" SDL_VIDEODRIVER=none timeout -k 3 20 env -u DISPLAY "$launcher" \
+        > /dev/null 2>&1 || true
+    check "$kind, $installed: the launcher made no links" test -L "$files/alvo.png"
+    unchanged "$kind, $installed: the player's highscore.bsc" "$(snapshot "$files" | grep highscore || true)" "$before"
+    rm -f "$assets/highscore.bsc"
+done
+
 # --- A read-only game folder still starts the game, with one line saying that saves are lost. An asset
 # added by an upgrade gives the launcher a link that it cannot make.
 player="$work/read-only"
@@ -225,8 +262,9 @@ rm "$assets/novo.png"
 player="$work/logged"
 log="$player/corvane/corvane.log"
 while_running=aim_in_level check "the game's start did not show in the log while it ran" \
-    session "$log" /dev/null XDG_DATA_HOME="$player" "$launcher"
-same "exit status after a hang-up" "$status" 129
+    session "$log" /dev/null XDG_DATA_HOME="$player" LD_PRELOAD="$shim" CORVANE_KEYS="$commands" \
+    CORVANE_KEYS_STATUS="$status" "$launcher"
+same "exit status after a hang-up" "$ended_status" 129
 check "the game runs on after its launcher was hung up" ended
 check "the log does not hold the Latin-1 start line in UTF-8" \
     grep -qF 'A aplicação requisitou um modo de vídeo em janela.' "$log"
@@ -275,6 +313,16 @@ for case in "ignored|1" "default|0"; do
         session "$work/out" "$work/out" XDG_DATA_HOME="$player" "${runner[@]}" "$launcher"
     same "the game's SIGINT ignored, when its launcher's was $given" "$interrupt" "$expected"
 done
+# Each signal that ends a game (Ctrl-C, kill, a hang-up) is passed on: the game has ended when its launcher
+# does, and the launcher ends by the same signal.
+for signal in INT TERM HUP; do
+    end_signal=$signal check "the game ended by SIG$signal did not start" \
+        session "$work/out" "$work/out" XDG_DATA_HOME="$work/signals" env --default-signal=INT "$launcher"
+    same "exit status of the launcher sent SIG$signal" "$ended_status" $((128 + $(kill -l "$signal")))
+    check "the game runs on after its launcher was sent SIG$signal" ended
+done
+unset end_signal
+
 # A failed start ends the launcher as it ends the game, with the game's failure line.
 code=0
 env -u DISPLAY SDL_VIDEODRIVER=none "$prefix/libexec/corvane/corvane" > /dev/null 2>&1 || code=$?

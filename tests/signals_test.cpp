@@ -116,14 +116,22 @@ class EndSignal : public ::testing::TestWithParam<ScreenCase> {};
 TEST_P(EndSignal, EndsTheGameByTheSignalsStatus) {
     const ScreenCase& c = GetParam();
     tst::GameDir dir;
-    int frames[2];
+    int frames[2], log[2];
     ASSERT_EQ(pipe(frames), 0);
+    ASSERT_EQ(pipe(log), 0);
+    std::fflush(stdout);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(frames[0]);
+        close(log[0]);
         DefaultEndSignals();
-        dup2(open("/dev/null", O_WRONLY), 1);
+        // The game's output into a pipe, fully buffered as into a file or the launcher's pipe: what the
+        // game printed reaches it only if the game flushes before the signal ends it.
+        dup2(log[1], 1);
+        close(log[1]);
+        static char buffer[1 << 16];
+        setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
         tst::InstallScript();
         tst::KeyScript keys;
         c.keys(keys);
@@ -135,6 +143,7 @@ TEST_P(EndSignal, EndsTheGameByTheSignalsStatus) {
         _exit(result == 0 ? 2 : 4);  // the game must not end by itself here
     }
     close(frames[1]);
+    close(log[1]);
     std::string line;
     int last = 0;
     while (last < c.signalFrame && ReadLine(frames[0], line, 30)) last = std::stoi(line);
@@ -149,7 +158,14 @@ TEST_P(EndSignal, EndsTheGameByTheSignalsStatus) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     while (ReadLine(frames[0], line, 0)) last = std::stoi(line);
     close(frames[0]);
+    std::string printed;
+    while (ReadLine(log[0], line, 0)) printed += line + "\n";
+    close(log[0]);
     EXPECT_TRUE(ending.signalled && ending.number == c.sig) << Describe(ending);
+    // What the start-up printed long before the signal came.
+    EXPECT_NE(printed.find("Iniciou a Dazid2D 2 com sucesso\n"), std::string::npos)
+        << "expected the start-up's lines in the output, came:\n"
+        << printed;
     if (c.noFrameAfter) {
         EXPECT_EQ(last, c.signalFrame) << "the game went on after the pause";
         // The pause had five seconds to run when the signal came; it must not have waited them out.

@@ -1,24 +1,61 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test under a virtual X server.
-set -euo pipefail
+# Installs what is missing, builds everything and runs every test stage; each stage runs even when one
+# before it failed, a line per stage says how it went and how long it took, and the exit status is 1
+# when any stage failed.
+set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/tools/setup.sh" --tests
 build="$root/build"
-# The build folder is shared with tools/play.sh, whose options turn the tests off: set them on here.
-cmake -S "$root" -B "$build" -DCORVANE_TESTS=ON -DCORVANE_BENCH=ON > /dev/null
-cmake --build "$build" -j"$(nproc)"
-# -noreset: an X server resets when its last client leaves and drops connections meanwhile, so a test
-# that opened its window just then would find no display. A stage that finds no tests fails.
-xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)"
-# The browser build in headless chromium: title and level selection against the reference screens, level 1
-# passed with held keys, the count kept over a reload (tests/web/).
-bash "$root/tests/web/run.sh" "$build"
-# The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for
-# a bounded time (seconds each), then a whole game run under valgrind memcheck.
-bash "$root/tools/sanitize.sh"
-bash "$root/tools/fuzz.sh" 25
-bash "$root/tools/valgrind.sh" "$build"
-# The Windows build: every dependency cross-built from the vendored tarballs, then the zip played under
-# Wine on a private X server (tests/wine/wine_game_test.sh compares its title with the desktop frame).
-bash "$root/tools/windows.sh"
-bash "$root/tests/wine/wine_game_test.sh" "$root" "$build"
+jobs=$(nproc)
+
+# The stages in their order, one a line: "name|needs|command". The command runs in bash (with set -e)
+# from the current folder, the checkout's root, with root, build and jobs set; a stage whose needed stage failed is skipped, and a command that exits
+# with 77 is skipped too, its last output line saying why.
+# -noreset: an X server resets when its last client leaves and drops connections meanwhile, so a test that
+# opened its window just then would find no display. CTest fails when it finds no tests.
+stages=(
+    'setup||bash tools/setup.sh --tests'
+    'build|setup|cmake -S . -B "$build" -DCORVANE_TESTS=ON -DCORVANE_BENCH=ON > /dev/null && cmake --build "$build" -j"$jobs"'
+    'ctest|build|xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs"'
+    'browser|build|bash tests/web/run.sh "$build"'
+    'sanitizers|setup|bash tools/sanitize.sh'
+    'fuzz|setup|bash tools/fuzz.sh 25'
+    'valgrind|build|bash tools/valgrind.sh "$build"'
+    'windows||bash tools/windows.sh'
+    'wine|windows|bash tests/wine/wine_game_test.sh "$root" "$build"'
+)
+
+# Runs every stage of the stages array in turn and prints a line for each; 1 when any failed.
+run_stages() {
+    local stage name needs command start line output code failed=0
+    local -A outcome
+    local summary=()
+    for stage in "${stages[@]}"; do
+        IFS='|' read -r name needs command <<< "$stage"
+        echo "=== $name"
+        start=$SECONDS
+        if [[ -n "$needs" && "${outcome[$needs]:-not run}" != passed ]]; then
+            outcome[$name]=skipped
+            line="skipped ($needs did not pass)"
+        else
+            output=$(mktemp)
+            root="$root" build="$build" jobs="$jobs" bash -o pipefail -c "set -e; $command" 2>&1 | tee "$output"
+            code=${PIPESTATUS[0]}
+            case $code in
+            0) outcome[$name]=passed line=passed ;;
+            77) outcome[$name]=skipped line="skipped ($(tail -n 1 "$output"))" ;;
+            *) outcome[$name]=failed line="failed (status $code)" failed=1 ;;
+            esac
+            rm -f "$output"
+        fi
+        summary+=("$(printf '%-12s %s, %d s' "$name" "$line" $((SECONDS - start)))")
+        echo "=== ${summary[-1]}"
+    done
+    echo "=== stages"
+    printf '%s\n' "${summary[@]}"
+    return "$failed"
+}
+
+# Sourced (by the runner's own test), this file only defines the stages and the runner.
+[[ "${BASH_SOURCE[0]}" != "$0" ]] && return 0
+cd "$root" || exit 1
+run_stages

@@ -50,23 +50,43 @@ bool Same(const C2D2_DrawRecord& a, const C2D2_DrawRecord& b) {
            a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a && a.colorChanges == b.colorChanges;
 }
 
-// Every pixel a held-back draw can change lies in its box.
+// A sum of two ints as the backends compute it, in 32 bits: a frame near the end of the int range has far
+// corners that wrap around.
+int32_t WrappedSum(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+
+// Every pixel a held-back draw can change lies in its box, taken from the corners the backend draws between:
+// an upright frame's rectangle while its far corners do not wrap around, else (and for a turned quad) the
+// corners' box and a pixel more. A float keeps 24 bits, so a corner beyond that may move by up to half its
+// last place when the backend converts it; the box grows by as much.
 Box BoxOf(const C2D2_DrawRecord& draw) {
     if (draw.kind == C2D2_DRAW_CLEAR) return {0, 0, c2d2.screen->w, c2d2.screen->h};
+    int32_t xs[4], ys[4];
     if (draw.kind == C2D2_DRAW_SPRITE) {
         const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
-        return {draw.xs[0], draw.ys[0], int64_t(draw.xs[0]) + slot.frameWidth,
-                int64_t(draw.ys[0]) + slot.frameHeight};
+        const int32_t x = draw.xs[0], y = draw.ys[0];
+        const int32_t right = WrappedSum(x, slot.frameWidth), bottom = WrappedSum(y, slot.frameHeight);
+        if (right >= x && bottom >= y) return {x, y, right, bottom};
+        const int32_t cornersX[4] = {x, right, right, x}, cornersY[4] = {y, y, bottom, bottom};
+        std::memcpy(xs, cornersX, sizeof xs);
+        std::memcpy(ys, cornersY, sizeof ys);
+    } else {
+        // C2D2_DRAW_EFFECT, the only other kind taken.
+        std::memcpy(xs, draw.xs, sizeof xs);
+        std::memcpy(ys, draw.ys, sizeof ys);
     }
-    // C2D2_DRAW_EFFECT, the only other kind taken.
-    Box box = {draw.xs[0], draw.ys[0], draw.xs[0], draw.ys[0]};
-    for (int i = 1; i < 4; i++) {
-        box.left = std::min<int64_t>(box.left, draw.xs[i]);
-        box.top = std::min<int64_t>(box.top, draw.ys[i]);
-        box.right = std::max<int64_t>(box.right, draw.xs[i]);
-        box.bottom = std::max<int64_t>(box.bottom, draw.ys[i]);
+    Box box = {xs[0], ys[0], xs[0], ys[0]};
+    int64_t largest = 0;
+    for (int i = 0; i < 4; i++) {
+        box.left = std::min<int64_t>(box.left, xs[i]);
+        box.top = std::min<int64_t>(box.top, ys[i]);
+        box.right = std::max<int64_t>(box.right, xs[i]);
+        box.bottom = std::max<int64_t>(box.bottom, ys[i]);
+        largest = std::max({largest, std::abs(int64_t(xs[i])), std::abs(int64_t(ys[i]))});
     }
-    return {box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
+    const int64_t margin = 1 + (largest >> 23);
+    return {box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
 }
 
 bool Disjoint(const Box& a, const Box& b) {
@@ -156,6 +176,8 @@ void MarkSteadyFirst(bool alreadyFirst) {
 // Keeps the screen as the picture of the draws marked first.
 void Keep() {
     if (!c2d2.display.keepPicture()) {
+        // Off for the rest of the run, so said once.
+        std::printf("Reaproveitamento de quadros: não conseguiu guardar a imagem da tela, desligado\n");
         reuse.on = false;
         reuse.kept.count = 0;
         return;
