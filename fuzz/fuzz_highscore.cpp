@@ -20,26 +20,35 @@ bool IsDigit(uint8_t c) {
     return c >= '0' && c <= '9';
 }
 
-// The counts the file should yield: up to LEVEL_COUNT decimal ints, each after blanks, with an optional sign;
-// the first token that is not such a number ends the reading, and a number that does not fit an int
-// leaves only its own count as it was.
+// The counts the file should yield: a UTF-8 byte order mark at the very start is passed over; then the
+// text is read word by word (a word runs up to the next blank). A word that starts with a decimal int (an
+// optional sign, digits) gives the next count, whatever follows the number in the word; a word that does not
+// is passed over; a number that does not fit an int takes its level's turn and leaves its count as it was.
 void ExpectedCounts(const uint8_t* data, size_t size, int counts[LEVEL_COUNT]) {
     size_t pos = 0;
-    for (int i = 0; i < LEVEL_COUNT; i++) {
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) pos = 3;
+    int i = 0;
+    while (i < LEVEL_COUNT) {
         while (pos < size && IsBlank(data[pos])) pos++;
+        if (pos >= size) return;
+        size_t wordEnd = pos;
+        while (wordEnd < size && !IsBlank(data[wordEnd])) wordEnd++;
+        size_t at = pos;
+        pos = wordEnd;
         bool negative = false;
-        if (pos < size && (data[pos] == '+' || data[pos] == '-')) negative = data[pos++] == '-';
-        if (pos >= size || !IsDigit(data[pos])) return;
+        if (data[at] == '+' || data[at] == '-') negative = data[at++] == '-';
+        if (at >= wordEnd || !IsDigit(data[at])) continue;
+        int level = i++;
         // Leading zeros do not count towards the size; more than ten significant digits never fit.
-        while (pos < size && data[pos] == '0') pos++;
-        size_t start = pos;
-        while (pos < size && IsDigit(data[pos])) pos++;
-        if (pos - start > 10) continue;
+        while (at < wordEnd && data[at] == '0') at++;
+        size_t start = at;
+        while (at < wordEnd && IsDigit(data[at])) at++;
+        if (at - start > 10) continue;
         long long magnitude = 0;
-        for (size_t k = start; k < pos; k++) magnitude = magnitude * 10 + (data[k] - '0');
+        for (size_t k = start; k < at; k++) magnitude = magnitude * 10 + (data[k] - '0');
         long long value = negative ? -magnitude : magnitude;
         if (value < INT_MIN || value > INT_MAX) continue;
-        counts[i] = int(value);
+        counts[level] = int(value);
     }
 }
 
