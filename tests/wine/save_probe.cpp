@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "c2d2_state.h"
+#include "core/c2d2_state.h"
 
 // The SDL headers rename main on Windows; the probe has a plain one.
 #undef main

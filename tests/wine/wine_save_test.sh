@@ -29,8 +29,8 @@ fail() {
 }
 
 "$host-g++" -std=c++17 -O2 -Wall -Wextra -static -o "$work/save_probe.exe" "$source_dir/tests/wine/save_probe.cpp" \
-    "$source_dir/c2d2/save_file.cpp" "$source_dir"/c2d2/platform/windows/{save_file,wide_text}.cpp \
-    -I "$source_dir/c2d2" -I "$source_dir/c2d2/platform/windows" -I "$prefix/include/SDL"
+    "$source_dir/c2d2/platform/save_file.cpp" "$source_dir"/c2d2/platform/windows/{save_file,wide_text}.cpp \
+    -I "$source_dir/c2d2" -I "$prefix/include/SDL"
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 probe() { "$wine" "$work/save_probe.exe" "$@"; }
 mkdir -p "$work/files"
