@@ -27,6 +27,11 @@ export CORVANE_WINDOWS_PREFIX="$prefix"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=""
 
+# Two builds of the same sources give the same bytes: the time of the last commit (or SOURCE_DATE_EPOCH
+# as given) stands for the time of the build, in the compilers' __DATE__ and __TIME__, in the binaries
+# that strip rewrites and in the zip.
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2> /dev/null || echo 315532800)}"
+
 # The tarballs must be exactly the ones the project lists: their names and sums are in the repository.
 sums="$root/packaging/windows/SHA256SUMS"
 [[ -d "$vendor" ]] || { echo "No folder of source tarballs at $vendor (name one with --vendor DIR)" >&2; exit 1; }
@@ -195,10 +200,6 @@ cmake -S "$root" -B "$game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCORVANE_WINDOW
     -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF > "$out/logs/corvane-configure.txt"
 cmake --build "$game" --target corvane -j"$jobs"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$game/CMakeCache.txt")"
-
-# Two builds of the same sources give the same bytes: the time of the last commit (or SOURCE_DATE_EPOCH
-# as given) stands for the time of the build, in the binaries that strip rewrites and in the zip.
-export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2> /dev/null || echo 315532800)}"
 
 # The folder a player unpacks: corvane.exe beside files/ and every DLL it loads that is not Windows' own,
 # found by following the imports from corvane.exe through the prefix.
