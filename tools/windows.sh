@@ -107,7 +107,9 @@ build_libvorbis() {
     cmake_project libvorbis "$source" -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DCMAKE_PREFIX_PATH="$prefix"
 }
 build_sdl2() {
-    cmake_project sdl2 "$(unpack SDL2)" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_TESTS=OFF
+    # Its assertions name their source files: by a path inside the tarball, not the checkout's.
+    cmake_project sdl2 "$(unpack SDL2)" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_TESTS=OFF \
+        -DCMAKE_C_FLAGS="-ffile-prefix-map=$out/src/=''"
 }
 build_sdl12compat() {
     # Its entry wrapper leaves the standard streams alone: the game sends its log to a file itself, on a
