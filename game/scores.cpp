@@ -135,7 +135,8 @@ int HighScoreFile::Create() {
 int HighScoreFile::Save() {
     int result = MergeAndWrite(counts);
     // The new best stays in memory for the rest of the run; the player learns that the file lacks it.
-    if (result != 0) printf("Não foi possível salvar os recordes no arquivo %s.\n", ScorePath(C2D2_KeepFolder()).c_str());
+    if (result != 0)
+        printf("Não foi possível salvar os recordes no arquivo %s.\n", ScorePath(C2D2_KeepFolder()).c_str());
     return result;
 }
 
@@ -149,7 +150,8 @@ int HighScoreFile::Load() {
         if (read == -2) return 1;
     }
     // The first start that keeps the counts elsewhere than before takes the counts kept before with it.
-    if (C2D2_EarlierKeepFolder()[0] != '\0' && ReadCounts(C2D2_EarlierKeepFolder(), counts) >= 0) return Save();
+    if (C2D2_EarlierKeepFolder()[0] != '\0' && ReadCounts(C2D2_EarlierKeepFolder(), counts) >= 0)
+        return Save();
     return Create();
 }
 

@@ -34,7 +34,8 @@ bool Save(const char* path, Change change) {
     }
     change(counts);
     char out[128];
-    int used = std::snprintf(out, sizeof out, "%d\r\n%d\r\n%d\r\n%d\r\n", counts[0], counts[1], counts[2], counts[3]);
+    int used = std::snprintf(out, sizeof out, "%d\r\n%d\r\n%d\r\n%d\r\n", counts[0], counts[1], counts[2],
+                             counts[3]);
     bool written = length >= 0 && C2D2_WriteSaveFile(file, out, used);
     C2D2_CloseSaveFile(file);
     return written;

@@ -206,8 +206,7 @@ bool C2D2_SaveReplace(C2D2_SaveSlot& slot, const char* data, int length) {
     int made = mkstemp(&temp[0]);
     if (made < 0) {
         // The folder takes no new file, but the file itself may still be written.
-        if (errno == EACCES || errno == EPERM || errno == EROFS)
-            return RewriteInPlace(fd, data, length);
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return RewriteInPlace(fd, data, length);
         return false;
     }
     fcntl(made, F_SETFD, FD_CLOEXEC);

@@ -143,5 +143,6 @@ void C2D2_TellPlayer(const char* caption, const char* text) {
         if (length > 0) MultiByteToWideChar(28591, 0, latin1, -1, &wide[0], length);
         return wide;
     };
-    MessageBoxW(nullptr, widen(text).c_str(), widen(caption).c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, widen(text).c_str(), widen(caption).c_str(),
+                MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }

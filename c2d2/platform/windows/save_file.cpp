@@ -57,7 +57,8 @@ void CloseLockFile(HANDLE lock) {
 
 // Opens the file at path as a regular file on a disk; INVALID_HANDLE_VALUE otherwise.
 HANDLE OpenRegularFile(const std::wstring& path, DWORD access, DWORD disposition) {
-    HANDLE file = CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
         return INVALID_HANDLE_VALUE;
@@ -79,7 +80,8 @@ void RemoveLeftoverFiles(const std::wstring& path) {
     if (search == INVALID_HANDLE_VALUE) return;
     std::wstring folder = FolderOf(path);
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + found.cFileName).c_str());
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            DeleteFileW((folder + found.cFileName).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
@@ -115,10 +117,12 @@ std::wstring WriteNewFile(const std::wstring& path, const char* data, int length
                       static_cast<unsigned long>(GetCurrentProcessId()),
                       static_cast<unsigned long>(GetTickCount()), attempt);
         std::wstring temp = path + suffix;
-        HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             DWORD error = GetLastError();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) continue;
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED)
+                continue;
             return std::wstring();
         }
         bool written = WriteAll(file, data, length) && FlushFileBuffers(file);
@@ -134,7 +138,8 @@ std::wstring WriteNewFile(const std::wstring& path, const char* data, int length
 // the old one; false when it stayed in the way.
 bool MoveOver(const std::wstring& temp, const std::wstring& path) {
     for (int attempt = 0; attempt < MOVE_ATTEMPTS; attempt++) {
-        if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
         DWORD error = GetLastError();
         if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
         Sleep(MOVE_RETRY_MILLISECONDS);
@@ -194,7 +199,8 @@ bool C2D2_SaveFollowLinks(const char* path, std::string& target) {
     std::wstring wide = C2D2_Widen(path);
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
-    HANDLE file = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file =
+        CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     std::wstring final(32768, L'\0');
     DWORD length = GetFinalPathNameByHandleW(file, &final[0], DWORD(final.size()), FILE_NAME_NORMALIZED);

@@ -15,7 +15,8 @@ std::wstring C2D2_Widen(const char* text) {
 
 std::string C2D2_Narrow(const std::wstring& text) {
     if (text.empty()) return std::string();
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
     if (length <= 0) return std::string();
     std::string narrow(size_t(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &narrow[0], length, nullptr, nullptr);
