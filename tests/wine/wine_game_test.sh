@@ -265,7 +265,8 @@ cmp -s "$work/start-expected.txt" <(head -n 11 "$data/Corvane/stdout.txt" 2> /de
 
 # Where no folder keeps anything (the folder %APPDATA%\Corvane is a file), the player is told once in a
 # message box, and the game still plays.
-mv "$data/Corvane" "$work/kept"
+rm -rf "$data/Corvane"
+mkdir -p "$data"
 touch "$data/Corvane"
 run_game "$elsewhere" quit.txt "$work/nowhere.log" &
 nowhere_pid=$!
