@@ -145,15 +145,46 @@ bool C2D2_TextSize(unsigned font, const char* text, int* width, int* height);
 // Id of the loaded font with exactly this file name, or 0.
 unsigned C2D2_FindFont(const char* fileName);
 
+// The platform's own line end for the text files the game keeps: CR LF on Windows, LF elsewhere.
+#ifdef _WIN32
+#define C2D2_LINE_END "\r\n"
+#else
+#define C2D2_LINE_END "\n"
+#endif
+
+// Prepares the process for the game called appName; called first thing in main. On Windows it makes the
+// executable's folder the working folder, so that ./files/ is found beside the executable wherever the
+// game was started from, picks the keep folder (C2D2_KeepFolder) and sends standard output and standard
+// error to stdout.txt and stderr.txt in the executable's folder or in the keep folder under %APPDATA%
+// (stdout-2.txt and so on while another copy writes those; each removed at exit if it stayed empty).
+// Elsewhere it changes nothing. Every path it builds goes through the wide-character calls.
+void C2D2_StartProcess(const char* appName);
+// The folder, in UTF-8 and ending in a separator, where the game keeps its files: "./files/" on POSIX
+// systems and in the browser. On Windows "./files/" beside the executable when that folder takes new files
+// and the game was not installed (no uninstall.exe beside it), else %APPDATA%\appName\, made when
+// missing; "" when no folder takes files, so that nothing can be kept.
+const char* C2D2_KeepFolder();
+// A folder whose kept files an earlier way of running the game may have left, "./files/" on Windows when
+// the game keeps its files under %APPDATA%; "" when there is none.
+const char* C2D2_EarlierKeepFolder();
+// Tells the player a Latin-1 text outside the game's window: a message box on Windows, standard error
+// elsewhere.
+void C2D2_TellPlayer(const char* caption, const char* text);
+
+// Save files take paths in UTF-8. On Windows a save file's lock is a hidden "<file>.lock" beside it, which
+// Windows lets a save replace the file under, and a save killed midway leaves at most a "<file>.*.tmp"
+// that the next save removes. A symbolic link is followed on Windows as elsewhere; a hard link keeps its
+// other names because the file is then rewritten in place.
 // Reads up to size bytes from the start of the regular file at path under a shared advisory lock; nothing
 // that is not a regular file (a FIFO, a device, a folder) is ever opened. The bytes read, -1 when the
 // file is missing, is not a regular file or cannot be read, or -2 when another program held its lock for
 // longer than the wait for it (a few seconds, announced by a log line, cut short by an end signal).
 int C2D2_ReadSaveFile(const char* path, char* buffer, int size);
 // Opens the regular file at path for an update under an exclusive advisory lock held until it is closed,
-// following links to their target and creating a missing file, and removes the temporary files that
-// killed saves left beside it; its id, or 0 when it is not a regular file, cannot be opened for writing,
-// another program held its lock for longer than the wait for it, or every save slot is in use.
+// following links to their target and creating a missing file (on Windows at its first write), and removes
+// the temporary files that killed saves left beside it; its id, or 0 when it is not a regular file, cannot
+// be opened for writing, another program held its lock for longer than the wait for it, or every save slot
+// is in use.
 unsigned C2D2_OpenSaveFile(const char* path);
 // Reads up to size bytes from the start of an open save file; the bytes read, or -1 for a bad id or error.
 int C2D2_ReadOpenSaveFile(unsigned id, char* buffer, int size);

@@ -27,6 +27,8 @@ set(CORVANE_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 # The version for the Windows resources; made on every platform so that the tests can compile them.
 configure_file(${CORVANE_PACKAGING}/windows/corvane_version.h.in
     ${PROJECT_BINARY_DIR}/packaging/windows/corvane_version.h @ONLY)
+configure_file(${CORVANE_PACKAGING}/windows/corvane.manifest
+    ${PROJECT_BINARY_DIR}/packaging/windows/corvane.manifest @ONLY)
 if(WIN32)
     # The icon group CORVANEICON and the version block, built into corvane.exe.
     target_sources(corvane PRIVATE ${CORVANE_PACKAGING}/windows/corvane.rc)

@@ -27,6 +27,7 @@ if(CORVANE_WINDOWS_PREFIX)
     set(ENV{PKG_CONFIG_PATH} "")
 endif()
 
-# The C and C++ runtimes go into each binary, so that only the libraries built here ship beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+# The C and C++ runtimes go into each binary, so that only the libraries built here ship beside it. No
+# link time stamp: two builds of the same sources give the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")

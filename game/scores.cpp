@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "c2d2.h"
 
@@ -18,7 +19,7 @@ HighScoreFile* highScoreFile;
 
 namespace {
 
-const char* const SCORE_PATH = "./files/highscore.bsc";
+const char* const SCORE_FILE_NAME = "highscore.bsc";
 // The most of a score file that is read; four counts take a few dozen bytes.
 const int MAX_FILE_TEXT = 1 << 20;
 
@@ -72,6 +73,20 @@ void ParseCounts(const char* text, int length, int* counts) {
     }
 }
 
+// The score file in folder.
+std::string ScorePath(const char* folder) {
+    return std::string(folder) + SCORE_FILE_NAME;
+}
+
+// Reads the counts of the score file in folder into counts; the result of C2D2_ReadSaveFile (-1 when the
+// file cannot be read, -2 when another program kept it locked).
+int ReadCounts(const char* folder, int* counts) {
+    std::unique_ptr<char[]> text(new (std::nothrow) char[MAX_FILE_TEXT]);
+    int length = text ? C2D2_ReadSaveFile(ScorePath(folder).c_str(), text.get(), MAX_FILE_TEXT) : -1;
+    if (length >= 0) ParseCounts(text.get(), length, counts);
+    return length;
+}
+
 // The better of two best counts: the lower one, where 0 means the level was not passed.
 int BetterCount(int a, int b) {
     if (a == 0) return b;
@@ -84,8 +99,8 @@ int BetterCount(int a, int b) {
 // could not be opened, read or written.
 int MergeAndWrite(int* counts) {
     std::unique_ptr<char[]> text(new (std::nothrow) char[MAX_FILE_TEXT]);
-    if (!text) return 1;
-    unsigned file = C2D2_OpenSaveFile(SCORE_PATH);
+    if (!text || C2D2_KeepFolder()[0] == '\0') return 1;
+    unsigned file = C2D2_OpenSaveFile(ScorePath(C2D2_KeepFolder()).c_str());
     if (file == 0) return 1;
     int length = C2D2_ReadOpenSaveFile(file, text.get(), MAX_FILE_TEXT);
     if (length < 0) {
@@ -96,10 +111,11 @@ int MergeAndWrite(int* counts) {
     int stored[LEVEL_COUNT] = {};
     ParseCounts(text.get(), length, stored);
     for (int i = 0; i < LEVEL_COUNT; i++) counts[i] = BetterCount(counts[i], stored[i]);
-    char out[LEVEL_COUNT * 13];
+    // Each count in at most 11 characters and a line end of at most 2, then the terminator.
+    char out[LEVEL_COUNT * 13 + 1];
     int used = 0;
     for (int i = 0; i < LEVEL_COUNT; i++)
-        used += std::snprintf(out + used, sizeof out - used, "%d\n", counts[i]);
+        used += std::snprintf(out + used, sizeof out - used, "%d" C2D2_LINE_END, counts[i]);
     bool written = C2D2_WriteSaveFile(file, out, used);
     C2D2_CloseSaveFile(file);
     return written ? 0 : 1;
@@ -119,19 +135,24 @@ int HighScoreFile::Create() {
 int HighScoreFile::Save() {
     int result = MergeAndWrite(counts);
     // The new best stays in memory for the rest of the run; the player learns that the file lacks it.
-    if (result != 0) printf("Não foi possível salvar os recordes no arquivo %s.\n", SCORE_PATH);
+    if (result != 0)
+        printf("Não foi possível salvar os recordes no arquivo %s.\n", ScorePath(C2D2_KeepFolder()).c_str());
     return result;
 }
 
 int HighScoreFile::Load() {
-    std::unique_ptr<char[]> text(new (std::nothrow) char[MAX_FILE_TEXT]);
-    int length = text ? C2D2_ReadSaveFile(SCORE_PATH, text.get(), MAX_FILE_TEXT) : -1;
-    // A file that another program keeps locked is there: it is neither read nor made anew, and the next
-    // save merges with what it holds then.
-    if (length == -2) return 1;
-    if (length < 0) return Create();
-    ParseCounts(text.get(), length, counts);
-    return 0;
+    const char* keep = C2D2_KeepFolder();
+    if (keep[0] != '\0') {
+        int read = ReadCounts(keep, counts);
+        if (read >= 0) return 0;
+        // A file that another program keeps locked is there: it is neither read nor made anew, and the next
+        // save merges with what it holds then.
+        if (read == -2) return 1;
+    }
+    // The first start that keeps the counts elsewhere than before takes the counts kept before with it.
+    if (C2D2_EarlierKeepFolder()[0] != '\0' && ReadCounts(C2D2_EarlierKeepFolder(), counts) >= 0)
+        return Save();
+    return Create();
 }
 
 void FormatCount(char* buffer, int n) {

@@ -12,13 +12,16 @@ extern char bestCountText[LEVEL_COUNT][3];
 // The game's only font, "./files/fonte3.png" with glyph size 32; 0 when it failed to load.
 extern unsigned fontMain;
 
-// Reads and writes the four counts in "./files/highscore.bsc", one decimal number per line.
+// Reads and writes the four counts in highscore.bsc of the layer's keep folder (C2D2_KeepFolder, which is
+// "./files/" but for Windows games that cannot keep files beside themselves), one decimal number per line
+// with the platform's line end. A keep folder without the file yet takes the counts of the earlier one.
 class HighScoreFile {
   public:
     // Works on the four ints at counts, which it does not own.
     explicit HighScoreFile(int* counts);
-    // Reads up to four counts; 0 when the file was read, 1 when another program kept it locked, else the
-    // result of Create (counts untouched).
+    // Reads up to four counts; 0 when the file was read, 1 when another program kept it locked. A keep folder
+    // without the file yet takes the counts of the earlier keep folder's file, saved at once (the result of
+    // Save); else the result of Create (counts untouched).
     int Load();
     // Merges the four counts, level by level, with those the file holds, under the file's lock, keeps the
     // better of each and writes them to both; 0 written, 1 the file could not be written (a log line says so).

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compiles the Windows resource script with the cross resource compiler and reads the result back: the
-# icon group CORVANEICON with every icon size, and a version block carrying the project's version.
+# icon group CORVANEICON with every icon size, a version block carrying the project's version, its company
+# and copyright, and the application manifest.
 # Run as: bash tests/windows_resources_test.sh SOURCE_DIR BINARY_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -34,6 +35,15 @@ expect "VALUE \"FileVersion\", \"$version\""
 expect "VALUE \"ProductVersion\", \"$version\""
 expect 'VALUE "OriginalFilename", "corvane.exe"'
 expect 'VALUE "Translation", 0x416, 1252'
+expect 'VALUE "CompanyName", "The Corvane developers"'
+expect 'VALUE "LegalCopyright", "Copyright (c) 2026 The Corvane developers"'
+# The manifest, resource 1 of type 24, with per-monitor awareness v2 and the Windows 10 id among the
+# supported systems.
+expect '1 24'
+windres_manifest=$(sed -n '/^1 24/,/^END/p' "$work/decoded.rc" | grep -o '"[^"]*"' | tr -d '"' | tr -d '\n')
+for part in 'PerMonitorV2' 'true/pm' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' 'asInvoker'; do
+    [[ "$windres_manifest" == *"$part"* ]] || { echo "FAIL: the manifest lacks $part"; failures=$((failures + 1)); }
+done
 if ((failures > 0)); then
     echo "--- decoded resources without the icon data:"
     grep -v '^  0x' "$work/decoded.rc"

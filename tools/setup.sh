@@ -20,9 +20,10 @@ elif [[ "${1:-}" == "--web" || "${1:-}" == "--web-test" ]]; then
         command -v npm > /dev/null || packages+=(npm)
     fi
 elif [[ "${1:-}" == "--windows" ]]; then
-    # The Windows cross-build of tools/windows.sh and its test under Wine on a private X server.
+    # The Windows cross-build of tools/windows.sh, its installer and its test under Wine on a private X
+    # server.
     packages=(cmake make pkg-config xz-utils g++-mingw-w64-x86-64 wine64 icoutils zip unzip xvfb xauth
-        libgl1-mesa-dri xdotool imagemagick)
+        libgl1-mesa-dri xdotool imagemagick nsis git)
 elif [[ "${1:-}" == "--assets" ]]; then
     # The asset maker of tools/assets/ and the icon maker of packaging/ (not needed to build or play the game).
     packages+=(libcairo2-dev librsvg2-dev libfreetype-dev libpng-dev libjpeg-dev libvorbis-dev fonts-dejavu-core

@@ -11,7 +11,9 @@ jobs=$(nproc)
 # from the current folder, the checkout's root, with root, build and jobs set; a stage whose needed stage failed is skipped, and a command that exits
 # with 77 is skipped too, its last output line saying why.
 # -noreset: an X server resets when its last client leaves and drops connections meanwhile, so a test that
-# opened its window just then would find no display. CTest fails when it finds no tests.
+# opened its window just then would find no display. CTest fails when it finds no tests. The Windows
+# stages: the zip and the installer played under Wine, two builds compared byte for byte, the save files
+# under Wine (a new file per save, a kill loop, two copies at once).
 stages=(
     'setup||bash tools/setup.sh --tests'
     'build|setup|cmake -S . -B "$build" -DCORVANE_TESTS=ON -DCORVANE_BENCH=ON > /dev/null && cmake --build "$build" -j"$jobs"'
@@ -22,6 +24,8 @@ stages=(
     'valgrind|build|bash tools/valgrind.sh "$build"'
     'windows||bash tools/windows.sh'
     'wine|windows|bash tests/wine/wine_game_test.sh "$root" "$build"'
+    'reproducible|windows|bash tests/wine/reproducible_test.sh "$root"'
+    'wine-saves|windows|bash tests/wine/wine_save_test.sh "$root"'
 )
 
 # Runs every stage of the stages array in turn and prints a line for each; 1 when any failed.

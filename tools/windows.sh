@@ -27,6 +27,11 @@ export CORVANE_WINDOWS_PREFIX="$prefix"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=""
 
+# Two builds of the same sources give the same bytes: the time of the last commit (or SOURCE_DATE_EPOCH
+# as given) stands for the time of the build, in the compilers' __DATE__ and __TIME__, in the binaries
+# that strip rewrites and in the zip.
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2> /dev/null || echo 315532800)}"
+
 # The tarballs must be exactly the ones the project lists: their names and sums are in the repository.
 sums="$root/packaging/windows/SHA256SUMS"
 [[ -d "$vendor" ]] || { echo "No folder of source tarballs at $vendor (name one with --vendor DIR)" >&2; exit 1; }
@@ -66,7 +71,7 @@ configure_project() {
     local source="$1"
     shift
     (cd "$source" && ./configure --host="$host" --prefix="$prefix" --disable-static --enable-shared \
-        CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" SDL_CONFIG="$prefix/bin/sdl-config" "$@" &&
+        CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib -Wl,--no-insert-timestamp" SDL_CONFIG="$prefix/bin/sdl-config" "$@" &&
         make -j"$jobs" && make install)
 }
 
@@ -102,10 +107,15 @@ build_libvorbis() {
     cmake_project libvorbis "$source" -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DCMAKE_PREFIX_PATH="$prefix"
 }
 build_sdl2() {
-    cmake_project sdl2 "$(unpack SDL2)" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_TESTS=OFF
+    # Its assertions name their source files: by a path inside the tarball, not the checkout's.
+    cmake_project sdl2 "$(unpack SDL2)" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_TESTS=OFF \
+        -DCMAKE_C_FLAGS="-ffile-prefix-map=$out/src/=''"
 }
 build_sdl12compat() {
-    cmake_project sdl12compat "$(unpack sdl12-compat)" -DSDL2_INCLUDE_DIR="$prefix/include/SDL2" -DSDL12TESTS=OFF
+    # Its entry wrapper leaves the standard streams alone: the game sends its log to a file itself, on a
+    # wide-character path that any folder name survives and that a second copy cannot empty.
+    cmake_project sdl12compat "$(unpack sdl12-compat)" -DSDL2_INCLUDE_DIR="$prefix/include/SDL2" -DSDL12TESTS=OFF \
+        -DCMAKE_C_FLAGS=-DNO_STDIO_REDIRECT
     # The game and SDL_image and SDL_mixer ask pkg-config for "sdl", the SDL 1.2 name.
     cp "$prefix/lib/pkgconfig/sdl12_compat.pc" "$prefix/lib/pkgconfig/sdl.pc"
 }
@@ -223,9 +233,44 @@ for file in $(awk '{ print $2 }' "$sums"); do
         if [[ -f "$source" ]]; then cp "$source" "$stage/licenses/${file%.tar.xz}-$notice"; fi
     done
 done
+# The readmes, in CR LF and UTF-8 with a byte order mark, which every Notepad reads with its accents.
+for readme in LEIA-ME.txt README.txt; do
+    { printf '\xef\xbb\xbf'; sed "s/@PROJECT_VERSION@/$version/g; s/\$/\r/" "$root/packaging/windows/$readme"; } > "$stage/$readme"
+done
+# Every file dated at the last commit, and the zip's dates written in UTC.
+find "$out/stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 mkdir -p "$root/dist"
 zip="$root/dist/$name.zip"
 rm -f "$zip"
-(cd "$out/stage" && find "$name" | LC_ALL=C sort | zip -q -X -@ "$zip")
+(cd "$out/stage" && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$zip")
 unzip -l "$zip"
 echo "Packed $zip ($(stat -c %s "$zip") bytes)"
+
+# The installer, from the same folder: the lists of what it installs and what its uninstaller removes
+# are made from the folder, so that the two always agree.
+nsis="$out/nsis"
+rm -rf "$nsis"
+mkdir -p "$nsis"
+(
+    cd "$stage"
+    find . -type f | LC_ALL=C sort | while read -r file; do
+        folder=$(dirname "${file#./}")
+        [[ "$folder" == . ]] && folder="" || folder="\\${folder//\//\\}"
+        printf 'SetOutPath "$INSTDIR%s"\nFile "%s"\n' "$folder" "$stage/${file#./}"
+    done > "$nsis/install.nsh"
+    {
+        find . -type f | LC_ALL=C sort | while read -r file; do
+            relative=${file#./}
+            printf 'Delete "$INSTDIR\\%s"\n' "${relative//\//\\}"
+        done
+        # Folders deepest first, each removed only once it is empty.
+        find . -mindepth 1 -type d | LC_ALL=C sort -r | while read -r folder; do
+            relative=${folder#./}
+            printf 'RMDir "$INSTDIR\\%s"\n' "${relative//\//\\}"
+        done
+    } > "$nsis/remove.nsh"
+)
+setup="$root/dist/$name-setup.exe"
+makensis -V2 -DVERSION="$version" -DOUTFILE="$setup" -DINSTALL_LIST="$nsis/install.nsh" \
+    -DREMOVE_LIST="$nsis/remove.nsh" -DSIZE_KB="$(du -sk "$stage" | cut -f1)" "$root/packaging/windows/corvane.nsi"
+echo "Made the installer $setup ($(stat -c %s "$setup") bytes)"

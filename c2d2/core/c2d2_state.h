@@ -9,6 +9,12 @@
 
 #include "c2d2.h"
 #include "opengl/gl_backend.h"
+// Each platform's own save handle, beside the save files of its room that the layer's CMake builds.
+#ifdef _WIN32
+#include "platform/windows/save_handle.h"
+#else
+#include "platform/posix/save_handle.h"
+#endif
 #include "reuse/reuse_state.h"
 #include "software/sw_backend.h"
 
@@ -88,7 +94,7 @@ struct C2D2_DisplayTable {
 // One save file open for an update: its locked handle and the path its content goes to, links followed.
 struct C2D2_SaveSlot {
     bool open;
-    intptr_t handle;  // a file descriptor, or a Windows file handle
+    C2D2_SaveHandle handle;
     char path[C2D2_FILENAME_SIZE];
 };
 

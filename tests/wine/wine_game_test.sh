@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Plays the Windows zip of tools/windows.sh under Wine on a private X server: unpacked into a temporary
-# folder with a fresh Wine prefix and started from its folder, corvane.exe must draw the title as the
-# desktop build does, log the start-up lines byte for byte with every asset loaded to stdout.txt, pass
-# level 1 with the solver's holds, save the count in files\highscore.bsc and end with status 0 from Sair;
-# its icon group must hold every size. Keys come from tests/wine/key_shim.c by frame number.
+# folder named in Japanese and Cyrillic letters with a fresh Wine prefix and started from another folder,
+# corvane.exe must draw the title as the desktop build does, log the start-up lines byte for byte with
+# every asset loaded to stdout.txt beside it (which a second copy started meanwhile must leave alone),
+# pass level 1 with the solver's holds, save the count in files\highscore.bsc (a new file, Windows line
+# ends) and end with status 0 from Sair; its icon group must hold every size. Then, installed (an
+# uninstall.exe beside it), it must take those counts to %APPDATA%\Corvane with its log; and where no
+# folder keeps anything, say so once in a message box and in its log. Last, the installer of
+# tools/windows.sh installs silently, the game started from its shortcut plays level 1 and keeps the count
+# in %APPDATA%\Corvane, and the uninstaller removes everything it installed. Keys come from
+# tests/wine/key_shim.c by frame number.
 # Run as: bash tests/wine/wine_game_test.sh SOURCE_DIR DESKTOP_BUILD_DIR (after bash tools/windows.sh)
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -66,9 +72,9 @@ wait_frames() { script_frame=$((script_frame + $1)); }
 pause() { echo "$script_frame pause"; }
 
 # Waits until the game behind process $1 has paused at its first "pause" (the script file is $2), saves
-# its window as $3 and lets it go on.
+# its window as $3, runs the command $4 if one is given, and lets it go on.
 capture_paused_window() {
-    local pid="$1" paused="$2.paused" picture="$3" window
+    local pid="$1" paused="$2.paused" picture="$3" then="${4:-}" window
     for _ in $(seq 1800); do
         [[ -f "$paused" ]] && break
         kill -0 "$pid" 2> /dev/null || return 1
@@ -77,6 +83,7 @@ capture_paused_window() {
     [[ -f "$paused" ]] || return 1
     window=$(xdotool search --onlyvisible --name '^Corvane$' | head -n 1)
     [[ -n "$window" ]] && import -window "$window" "$picture"
+    if [[ -n "$then" ]]; then "$then"; fi
     rm -f "$paused"
     [[ -f "$picture" ]]
 }
@@ -103,13 +110,18 @@ else
     wait $desktop_pid || fail "the desktop build ended with status $? after Sair"
 fi
 
-# The zip unpacked, with the shim in front of SDL.dll.
-unzip -q "$zip" -d "$work"
-game="$work/corvane-$version-windows-x86_64"
+# The zip unpacked into a folder whose name the ANSI code page cannot spell, with the shim in front of
+# SDL.dll; the game is started from another folder, where the key scripts are.
+folder="$work/ゲーム Игры"
+elsewhere="$work/elsewhere"
+mkdir -p "$folder" "$elsewhere"
+unzip -q "$zip" -d "$folder"
+game="$folder/corvane-$version-windows-x86_64"
 [[ -f "$game/corvane.exe" ]] || { echo "FAIL: the zip has no corvane-$version-windows-x86_64/corvane.exe"; exit 1; }
 # A count saved before, in a file with Windows line ends: the save must read it, keep it and replace
 # the file.
 printf '0\r\n0\r\n7\r\n0\r\n' > "$game/files/highscore.bsc"
+seeded_inode=$(stat -c %i "$game/files/highscore.bsc")
 mv "$game/SDL.dll" "$game/SDL12.dll"
 {
     echo "LIBRARY SDL.dll"
@@ -125,10 +137,7 @@ mv "$game/SDL.dll" "$game/SDL12.dll"
 # Title: the cursor on Jogar at frame 30; then Jogar, level 1 with the solver's holds (Up 80 frames,
 # Left 124, Space, 35 flight frames), and after the win's five seconds and a margin, Escape back to the
 # title, Up onto Sair and Enter.
-script_frame=30
-{
-    pause
-    wait_frames 1
+level_one_and_quit() {
     tap $KEY_ENTER
     wait_frames 8
     tap $KEY_1
@@ -140,13 +149,33 @@ script_frame=30
     wait_frames 8
     tap $KEY_UP
     tap $KEY_ENTER
-} > "$game/keys.txt"
+}
+script_frame=30
+{ pause; wait_frames 1; level_one_and_quit; } > "$elsewhere/keys.txt"
+# The same without the pause, for the installed game.
+script_frame=31
+level_one_and_quit > "$elsewhere/play.txt"
+# A copy that quits from the title at once: Up onto Sair, Enter.
+script_frame=10
+{ tap $KEY_UP; tap $KEY_ENTER; } > "$elsewhere/quit.txt"
 
 # No .NET or HTML engine installers for the fresh prefix, and no debugger: a crash ends the run.
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-(cd "$game" && CORVANE_KEY_SCRIPT=keys.txt exec timeout 600 "$wine" corvane.exe > "$work/wine.log" 2>&1) &
+# Runs corvane.exe of the game folder from folder $1 with the key script $2 of $elsewhere, its console
+# output in $3; the key script is named by its Windows path, which the shim opens.
+run_game() {
+    (cd "$1" && CORVANE_KEY_SCRIPT="Z:$elsewhere/$2" exec timeout 600 "$wine" "$game/corvane.exe" > "$3" 2>&1)
+}
+# While the first copy waits at its title, a second one starts and quits: it must log to a file of its own.
+second_copy() {
+    local status=0
+    run_game "$elsewhere" quit.txt "$work/second.log" || status=$?
+    ((status == 0)) || fail "a second copy ended with status $status: $(cat "$work/second.log")"
+    [[ -s "$game/stdout-2.txt" ]] || fail "a second copy started meanwhile wrote no stdout-2.txt beside corvane.exe"
+}
+run_game "$elsewhere" keys.txt "$work/wine.log" &
 wine_pid=$!
-if capture_paused_window $wine_pid "$game/keys.txt" "$results/title-wine.png"; then
+if capture_paused_window $wine_pid "$elsewhere/keys.txt" "$results/title-wine.png" second_copy; then
     size=$(identify -format '%wx%h' "$results/title-wine.png")
     if [[ "$size" != 800x640 ]]; then
         fail "the window is $size, not 800x640"
@@ -208,9 +237,104 @@ if [[ ! -f "$scores" ]]; then
     fail "no files\\highscore.bsc beside corvane.exe"
 else
     cp "$scores" "$results/highscore.bsc"
-    counts=$(tr -d '\r' < "$scores" | tr '\n' ' ')
-    [[ "$counts" == "1 0 7 0 " ]] ||
-        fail "files\\highscore.bsc holds '$counts', not level 1 passed with one shot beside level 3's 7"
+    [[ "$(od -An -c "$scores" | tr -s ' \n' ' ')" == " 1 \r \n 0 \r \n 7 \r \n 0 \r \n " ]] ||
+        fail "files\\highscore.bsc holds '$(od -An -c "$scores" | tr -s ' \n' ' ')', not level 1 passed with one" \
+            "shot beside level 3's 7 in Windows line ends"
+    [[ "$(stat -c %i "$scores")" != "$seeded_inode" ]] ||
+        fail "files\\highscore.bsc is still the file seeded before: the save rewrote it in place"
+fi
+
+# Installed (an uninstall.exe beside it), the game keeps nothing in its own folder: its first start takes
+# the counts kept there to %APPDATA%\Corvane and logs there.
+data="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming"
+touch "$game/uninstall.exe"
+rm -f "$game/stdout.txt"
+status=0
+run_game "$elsewhere" quit.txt "$work/installed.log" || status=$?
+((status == 0)) || fail "the installed game ended with status $status: $(cat "$work/installed.log")"
+kept="$data/Corvane/highscore.bsc"
+if [[ ! -f "$kept" ]]; then
+    fail "the installed game kept no %APPDATA%\\Corvane\\highscore.bsc"
+else
+    [[ "$(tr -d '\r' < "$kept" | tr '\n' ' ')" == "1 0 7 0 " ]] ||
+        fail "%APPDATA%\\Corvane\\highscore.bsc holds '$(tr -d '\r' < "$kept" | tr '\n' ' ')', not the counts kept beside the game"
+fi
+cmp -s "$work/start-expected.txt" <(head -n 11 "$data/Corvane/stdout.txt" 2> /dev/null | LC_ALL=C sed 7d) ||
+    fail "the installed game's log is not %APPDATA%\\Corvane\\stdout.txt with the start-up lines"
+[[ ! -e "$game/stdout.txt" ]] || fail "the installed game wrote stdout.txt beside corvane.exe"
+
+# Where no folder keeps anything (the folder %APPDATA%\Corvane is a file), the player is told once in a
+# message box, and the game still plays.
+rm -rf "$data/Corvane"
+mkdir -p "$data"
+touch "$data/Corvane"
+run_game "$elsewhere" quit.txt "$work/nowhere.log" &
+nowhere_pid=$!
+# Every window of the game but its 800x640 one is a message box, answered with Enter once it is seen.
+boxes=()
+for _ in $(seq 600); do
+    kill -0 $nowhere_pid 2> /dev/null || break
+    for window in $(xdotool search --onlyvisible --name '^Corvane$' 2> /dev/null || true); do
+        [[ " ${boxes[*]} " == *" $window "* ]] && continue
+        xdotool getwindowgeometry "$window" 2> /dev/null | grep -q 'Geometry: 800x640' && continue
+        boxes+=("$window")
+        xdotool windowactivate --sync "$window" key Return 2> /dev/null || xdotool key Return
+    done
+    sleep 0.1
+done
+told=${#boxes[@]}
+status=0
+wait $nowhere_pid || status=$?
+((status == 0)) || fail "the game that keeps nothing ended with status $status: $(cat "$work/nowhere.log")"
+((told == 1)) || fail "the game that keeps nothing showed $told message boxes, not one"
+LC_ALL=C grep -q 'Nenhuma pasta aceita os recordes' "$work/nowhere.log" ||
+    fail "the game that keeps nothing did not log it: $(cat "$work/nowhere.log")"
+
+# The installer, silent: every file of the zip's folder and an uninstaller in Program Files, a Start-menu
+# shortcut and an Apps & Features entry. The game started as the shortcut starts it (in its folder)
+# passes level 1 and keeps the count in %APPDATA%\Corvane; a silent uninstall removes every installed
+# file and leaves the counts.
+setup="$source_dir/dist/corvane-$version-windows-x86_64-setup.exe"
+rm -rf "$data/Corvane"
+installed="$WINEPREFIX/drive_c/Program Files/Corvane"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Corvane.lnk"
+entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvane'
+if [[ ! -f "$setup" ]]; then
+    fail "no $setup (bash tools/windows.sh makes it)"
+elif ! "$wine" "$setup" /S > "$work/setup.log" 2>&1 || ! "$wineserver" -w; then
+    fail "the silent install failed: $(cat "$work/setup.log")"
+else
+    (cd "$game" && unzip -Z1 "$zip" | grep -v "/$" | sed "s|^corvane-$version-windows-x86_64/|./|" | LC_ALL=C sort) > "$work/zip-files.txt"
+    (cd "$installed" 2> /dev/null && find . -type f | LC_ALL=C sort) > "$work/installed-files.txt" || true
+    (cat "$work/zip-files.txt"; echo ./uninstall.exe) | LC_ALL=C sort | diff - "$work/installed-files.txt" > "$work/install.diff" ||
+        fail "Program Files\\Corvane does not hold the zip's files and uninstall.exe: $(cat "$work/install.diff")"
+    [[ -f "$shortcut" ]] && LC_ALL=C grep -qa 'corvane.exe' "$shortcut" ||
+        fail "no Start-menu shortcut Corvane.lnk to corvane.exe"
+    "$wine" reg query "$entry" > "$work/entry.txt" 2>&1 || true
+    for value in "DisplayName    REG_SZ    Corvane" "DisplayVersion    REG_SZ    $version" \
+        "Publisher    REG_SZ    The Corvane developers" 'UninstallString    REG_SZ    "C:\Program Files\Corvane\uninstall.exe"'; do
+        grep -qF -- "$value" "$work/entry.txt" || fail "the Apps & Features entry lacks '$value': $(tr -d '\r' < "$work/entry.txt")"
+    done
+    # The shim in front of the installed SDL.dll while the game plays, the installed one back afterwards.
+    mv "$installed/SDL.dll" "$installed/SDL12.dll"
+    cp "$game/SDL.dll" "$installed/SDL.dll"
+    status=0
+    (cd "$elsewhere" && CORVANE_KEY_SCRIPT="Z:$elsewhere/play.txt" exec timeout 600 "$wine" start /wait \
+        'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Corvane.lnk' > "$work/shortcut.log" 2>&1) || status=$?
+    "$wineserver" -w
+    mv -f "$installed/SDL12.dll" "$installed/SDL.dll"
+    ((status == 0)) || fail "the game started from its shortcut ended with status $status: $(cat "$work/shortcut.log")"
+    [[ "$(tr -d '\r' < "$data/Corvane/highscore.bsc" 2> /dev/null | tr '\n' ' ')" == "1 0 0 0 " ]] ||
+        fail "the installed game did not keep level 1 in %APPDATA%\\Corvane\\highscore.bsc"
+    [[ -s "$data/Corvane/stdout.txt" ]] ||
+        fail "the installed game wrote no %APPDATA%\\Corvane\\stdout.txt: $(ls -la "$data/Corvane"; cat "$work/shortcut.log")"
+    if ! "$wine" "$installed/uninstall.exe" /S > "$work/uninstall.log" 2>&1 || ! "$wineserver" -w; then
+        fail "the silent uninstall failed: $(cat "$work/uninstall.log")"
+    fi
+    [[ ! -e "$installed" ]] || fail "the uninstall left $(cd "$installed" && find . | tr '\n' ' ')in Program Files\\Corvane"
+    [[ ! -e "$shortcut" ]] || fail "the uninstall left the Start-menu shortcut"
+    ! "$wine" reg query "$entry" > /dev/null 2>&1 || fail "the uninstall left the Apps & Features entry"
+    [[ -f "$data/Corvane/highscore.bsc" ]] || fail "the uninstall removed the player's counts"
 fi
 
 # The icon group as Windows reads it, and every size of it.
@@ -229,4 +353,7 @@ if ((failures > 0)); then
     echo "windows wine test: $failures failures ($((SECONDS - start)) s)"
     exit 1
 fi
-echo "windows wine test passed in $((SECONDS - start)) s: title as expected, start-up and quit lines, level 1 in one shot saved, exit 0, 7 icon sizes"
+echo "windows wine test passed in $((SECONDS - start)) s: title as expected from another folder, start-up and quit lines," \
+    "a second copy's own log, level 1 in one shot saved in a new file, exit 0, 7 icon sizes, the installed game's" \
+    "counts and log in %APPDATA%\\Corvane, one message box where nothing is kept; the installer's files," \
+    "shortcut and entry, level 1 from the shortcut kept in %APPDATA%, everything removed by the uninstaller"
