@@ -1,6 +1,6 @@
 // The game's frame on OpenGL in a window of another size: an offscreen texture of the game's size that the
-// game draws into exactly as into a window of its size, and the present that scales it into the window as
-// one textured quad between black bars.
+// game draws into exactly as into a window of its size, and the present that scales it into the window
+// between black bars.
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <cstring>
@@ -126,41 +126,18 @@ void ClearBars() {
 
 }  // namespace
 
-// The quad samples the frame's texture at each window pixel's centre with the nearest filter. The texture's
-// first row is the frame's top one, so the quad's top takes v = 0.
+// One scaled blit with the nearest filter: each window pixel takes the frame's pixel under its centre (a
+// renderer draws it as one textured quad). The frame lies upside down in OpenGL's terms, so the blit turns
+// it the right way up; the scissor is off for it, as ClearBars leaves it.
 void C2D2GL_PresentFrame() {
     const C2D2_ViewState& view = c2d2.view;
     if (!view.scaled) return;
-    fb.bind(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, view.windowWidth, view.windowHeight);
+    fb.bind(GL_READ_FRAMEBUFFER, c2d2.gl.frameFramebuffer);
+    fb.bind(GL_DRAW_FRAMEBUFFER, 0);
     ClearBars();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, view.windowWidth, view.windowHeight, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    C2D2GL_EnableBlend(false);
-    C2D2GL_EnableTexturing(true);
-    C2D2GL_BindTexture(c2d2.gl.frameTexture);
-    const float left = float(view.left), top = float(view.top);
-    const float right = float(view.left + view.width), bottom = float(view.top + view.height);
-    const GLfloat vertices[12] = {left, top, right, top, right, bottom, left, top, right, bottom, left, bottom};
-    const GLfloat texCoords[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
-    glColor4ub(255, 255, 255, 255);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-    glVertexPointer(2, GL_FLOAT, 0, vertices);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    const int top = view.windowHeight - view.top;
+    fb.blit(0, 0, view.gameWidth, view.gameHeight, view.left, top, view.left + view.width, top - view.height,
+            GL_COLOR_BUFFER_BIT, GL_NEAREST);
     C2D2GL_BindTarget();
-    glViewport(0, 0, view.gameWidth, view.gameHeight);
     C2D2GL_ApplyClip();
 }
