@@ -85,8 +85,8 @@ void Grab() {
 }
 
 // One frame of a title-like scene that changes a little each frame: the full-screen picture, the cursor on
-// one of three rows and (on OpenGL) a turned, tinted archer, so that frame reuse keeps a picture and draws
-// the rest.
+// one of three rows, (on OpenGL) a turned, tinted archer and a clipped one, so that frame reuse keeps a
+// picture and draws the rest.
 void DrawScene() {
     C2D2_DrawSprite(title, 0, 0, 0);
     C2D2_DrawSprite(cursor, 0, 300, 187 + 50 * (frameNumber / 2 % 3));
@@ -94,6 +94,10 @@ void DrawScene() {
     const int xs[4] = {500 + turn, 596, 590 - turn, 494};
     const int ys[4] = {400, 404 + turn, 500, 496 - turn};
     C2D2_DrawSpriteEffect(archer, 0, xs, ys, 255, 220, 200, 230);
+    // A clipped draw near the top: the clip must cut the same rows in the offscreen frame.
+    C2D2_SetClip(40, 30, 120, 20 + frameNumber % 4);
+    C2D2_DrawSprite(archer, 1, 30, 10);
+    C2D2_ResetClip();
     frameNumber++;
     C2D2_Sync(60);
 }
