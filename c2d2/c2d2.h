@@ -107,6 +107,19 @@ void C2D2_PumpEvents();
 // Marks every spriteset and font slot free; called by both start-ups.
 void C2D2_ResetSlots();
 
+// The window and full screen. The game always draws the size it gave C2D2_Init; the layer scales that frame
+// into the window or the screen with its aspect kept, centred between black bars (nearest pixel: every
+// screen pixel is one of the frame's). F11 and Alt+Enter switch between window and full screen, and the
+// window can be resized and maximised; mouse positions are in the game's pixels at any size.
+// Switches to full screen (C2D2_SCREEN_FULL) or to a window of width x height (any other mode; a size below
+// 1 keeps the window's last size); false, the mode kept, when the display refuses.
+bool C2D2_SetWindow(int screenMode, int width, int height);
+// Stores the screen mode and the window's size (in full screen, the size it goes back to); null pointers
+// are skipped.
+void C2D2_GetWindow(int* screenMode, int* width, int* height);
+// Stores a callback run after every switch and resize; null removes it.
+void C2D2_SetWindowCallback(void (*callback)());
+
 // The ten display operations, reached through the dispatch table filled by the start-up.
 // Before a successful start-up they do nothing and return 0 or false.
 void C2D2_Shutdown();

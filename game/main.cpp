@@ -3,9 +3,10 @@
 
 #include "c2d2.h"
 #include "c2d2_main.h"
+#include "screen_settings.h"
 #include "title.h"
 
-int main(int, char**) {
+int main(int argc, char** argv) {
     C2D2_StartProcess("Corvane");
     if (C2D2_KeepFolder()[0] == '\0') {
         // Told once, before the game starts: the game plays, but no count it makes outlives it.
@@ -15,5 +16,6 @@ int main(int, char**) {
         puts(message);
         C2D2_TellPlayer("Corvane", message);
     }
+    ReadScreenArguments(argc, argv);
     return RunGame();
 }

@@ -5,6 +5,7 @@
 #include "level_select.h"
 #include "resources.h"
 #include "scores.h"
+#include "screen_settings.h"
 #include "sound.h"
 #include "title.h"
 
@@ -77,6 +78,9 @@ int RunGame() {
 
 int RunGameScreens() {
     StartGameAudio();
+    // After the audio's start-up, which takes the screen's width for its panning from the window as it
+    // opened, in the game's pixels.
+    StartScreenSettings();
     LoadImages();
     LoadGameSounds();
     // Made once: a process that starts the game again (as the tests do) keeps the same object instead of

@@ -522,22 +522,42 @@ INSTANTIATE_TEST_SUITE_P(Backends, FrameReuse,
                              return std::string(Name(info.param));
                          });
 
-// Where the picture cannot be made (the compatibility layer's scaling framebuffer on, as a user may set it),
+// Where the picture cannot be made (a context without framebuffer objects: Mesa told to offer OpenGL 2.1
+// without them, which it reads when the process makes its first context, as it does in a test of its own),
 // reuse turns itself off and says so once in the log, and the frames are those of every draw in turn.
 TEST(FrameReuseLog, APictureThatCannotBeMadeTurnsReuseOffWithOneLine) {
     const std::vector<Frame> steady(8, {Clear(), Sprite(BACKGROUND, 0, 0, 0), Sprite(DISC, 0, 9, 9)});
-    setenv("SDL12COMPAT_OPENGL_SCALING", "1", 1);
+    setenv("MESA_GL_VERSION_OVERRIDE", "2.1", 1);
+    setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_framebuffer_object -GL_EXT_framebuffer_object", 1);
     tst::StdoutCapture capture;
     capture.Start();
-    ExpectReusedAsPlain(C2D2_RENDERER_OPENGL, steady, "scaling-framebuffer");
+    ExpectReusedAsPlain(C2D2_RENDERER_OPENGL, steady, "no-framebuffers");
     std::fflush(stdout);
     const std::string log = capture.Stop();
-    unsetenv("SDL12COMPAT_OPENGL_SCALING");
+    unsetenv("MESA_GL_VERSION_OVERRIDE");
+    unsetenv("MESA_EXTENSION_OVERRIDE");
     const std::string line =
         "Reaproveitamento de quadros: não conseguiu guardar a imagem da tela, desligado\n";
     size_t count = 0;
     for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) count++;
     EXPECT_EQ(count, 1u) << "expected the line once in the log, came:\n" << log;
+}
+
+// With the compatibility layer's scaling framebuffer on (as a user may set it), the layer's binds of the
+// window's framebuffer reach that one, so reuse keeps its picture: a steady screen draws nothing after its
+// first frames, and every frame is that of every draw in turn.
+TEST(FrameReuseLog, TheCompatibilityLayersScalingFramebufferKeepsReuseOn) {
+    const std::vector<Frame> steady(8, {Clear(), Sprite(BACKGROUND, 0, 0, 0), Sprite(DISC, 0, 9, 9)});
+    setenv("SDL12COMPAT_OPENGL_SCALING", "1", 1);
+    tst::StdoutCapture capture;
+    capture.Start();
+    const SceneRun reused = ExpectReusedAsPlain(C2D2_RENDERER_OPENGL, steady, "scaling-framebuffer");
+    std::fflush(stdout);
+    const std::string log = capture.Stop();
+    unsetenv("SDL12COMPAT_OPENGL_SCALING");
+    EXPECT_EQ(std::string::npos, log.find("Reaproveitamento de quadros")) << log;
+    ASSERT_EQ(steady.size(), reused.pixels.size());
+    for (size_t i = 5; i < reused.pixels.size(); i++) EXPECT_EQ(0u, reused.pixels[i]) << "frame " << i + 1;
 }
 
 // On OpenGL a screen that does not change costs no drawing after its first frames (its picture is made

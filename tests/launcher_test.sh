@@ -40,7 +40,7 @@ install_to --prefix "$prefix"
 launcher="$prefix/bin/corvane"
 assets="$prefix/share/games/corvane/files"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$binary_dir/CMakeCache.txt")
-usage='usage: corvane [--help | --version]'
+usage='usage: corvane [--help | --version | --fullscreen | --window]'
 
 # How many starts that went as far as loading the music (after every image) a file of the game's output
 # shows (in a log, since the heading of its last run), matched byte by byte, whatever their character

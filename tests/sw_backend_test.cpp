@@ -150,8 +150,12 @@ TEST(SWStart, RenderersOtherThanOpenGLStartThisBackendWithItsLines) {
         ASSERT_NE(nullptr, screen);
         EXPECT_EQ(screen, c2d2.screen);
         EXPECT_EQ(0u, screen->flags & SDL_OPENGL) << "renderer " << c.renderer;
-        EXPECT_EQ(800, screen->w);
-        EXPECT_EQ(640, screen->h);
+        // The game draws 800x640 whatever the window; full screen covers the whole screen.
+        EXPECT_EQ(800, c2d2.sw.frame->w);
+        EXPECT_EQ(640, c2d2.sw.frame->h);
+        const bool full = c.screenMode == C2D2_SCREEN_FULL;
+        EXPECT_EQ(full ? SDL_GetVideoInfo()->current_w : 800, screen->w) << "screen mode " << c.screenMode;
+        EXPECT_EQ(full ? SDL_GetVideoInfo()->current_h : 640, screen->h) << "screen mode " << c.screenMode;
         EXPECT_EQ(32, screen->format->BitsPerPixel);
         EXPECT_EQ(0x123456u, c2d2.sw.clearPixel) << "the start-up leaves the clear color alone";
 

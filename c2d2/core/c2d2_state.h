@@ -60,7 +60,7 @@ struct C2D2_Font {
 // The signals that end the game: SIGINT, SIGTERM and SIGHUP.
 enum { C2D2_END_SIGNALS = 3 };
 
-// The ten display operations and the two of frame reuse; each backend fills it as one constant.
+// The ten display operations, the two of frame reuse and the window's; each backend fills it as one constant.
 struct C2D2_DisplayTable {
     // Frees every font and spriteset and closes the video subsystem; does nothing when the layer is down.
     void (*shutdown)();
@@ -89,6 +89,24 @@ struct C2D2_DisplayTable {
     bool (*keepPicture)();
     // Frame reuse (null with keepPicture): copies the kept picture over the whole screen, whatever the clip.
     void (*drawPicture)();
+    // The window has just been opened or resized (c2d2.view holds its size and the frame's place in it):
+    // draws go straight to the window when it has the game's size, else to an offscreen frame of the game's
+    // size that each present scales into the window; false (drawing left as it was) when none can be made.
+    bool (*placeFrame)();
+};
+
+// Where the game's frame lies in the window: the game draws width x height pixels whatever the window's
+// size, and every present scales them into the window with the aspect kept, centred between black bars.
+struct C2D2_ViewState {
+    int32_t gameWidth, gameHeight;      // the frame the game draws, as C2D2_Init was given it
+    int32_t windowWidth, windowHeight;  // the video surface
+    int32_t left, top, width, height;   // the frame's rectangle in the window
+    bool scaled;                        // draws go to an offscreen frame, scaled at each present
+    bool full;                          // full screen
+    int32_t restoreWidth, restoreHeight;  // the window's size to go back to from full screen
+    uint32_t videoFlags;                  // the backend's flags for SDL_SetVideoMode, without the window's
+    bool enterHeld;                       // Enter went down with Alt: its key-up is not the game's either
+    void (*changed)();                    // called after every switch or resize; null for none
 };
 
 // One save file open for an update: its locked handle and the path its content goes to, links followed.
@@ -111,6 +129,7 @@ struct C2D2_State {
     C2D2_GLState gl;
     C2D2_SWState sw;
     C2D2_ReuseState reuse;
+    C2D2_ViewState view;
     C2D2_Button keys[C2D2_NUM_KEYS];
     C2D2_Mouse mouse;
     C2D2_Spriteset spritesets[C2D2_MAX_SPRITESETS];
@@ -151,6 +170,20 @@ void C2D2_EndIfSignalled();
 bool C2D2_CheckVideoMode(int width, int height, int screenMode, Uint32& flags);
 // Opens the video surface into c2d2.screen; false (video quit, message printed) when it cannot.
 bool C2D2_SetVideoMode(int width, int height, Uint32 flags);
+// After a start-up's first video mode: the game's size is the window's, drawn straight to it; flags are what
+// the backend opens its modes with. A start-up in full screen switches to it here.
+void C2D2_StartView(Uint32 flags, int screenMode);
+// The window's events for the view: true (the event taken) for a resize, F11 or Alt+Enter, false for the
+// game's own events.
+bool C2D2_ViewEvent(const SDL_Event& event);
+// A rectangle of the window, in pixels from its top-left corner.
+struct C2D2_ViewBar {
+    int x, y, width, height;
+};
+// The two bars beside the frame's rectangle (left and right, or above and below); an empty one has no size.
+void C2D2_ViewBars(C2D2_ViewBar (&bars)[2]);
+// Maps a window position to the game's pixel under it, the nearest one for a position in a bar.
+void C2D2_WindowToGame(int x, int y, int32_t& gameX, int32_t& gameY);
 // Runs the sync callback and waits until 1000 / fps ms have passed since lastTick, then stamps lastTick.
 void C2D2_WaitFrame(uint8_t fps, uint32_t& lastTick);
 // In a browser page, waits out the frame budget at the display's refreshes, yielding to the browser so

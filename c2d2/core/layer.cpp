@@ -143,6 +143,7 @@ void C2D2_PumpEvents() {
     for (C2D2_Button& button : c2d2.mouse.buttons) button.pressed = button.released = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (C2D2_ViewEvent(event)) continue;
         switch (event.type) {
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
@@ -155,13 +156,11 @@ void C2D2_PumpEvents() {
                 break;
             }
             case SDL_MOUSEMOTION:
-                c2d2.mouse.x = event.motion.x;
-                c2d2.mouse.y = event.motion.y;
+                C2D2_WindowToGame(event.motion.x, event.motion.y, c2d2.mouse.x, c2d2.mouse.y);
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
-                c2d2.mouse.x = event.button.x;
-                c2d2.mouse.y = event.button.y;
+                C2D2_WindowToGame(event.button.x, event.button.y, c2d2.mouse.x, c2d2.mouse.y);
                 int index = MouseIndex(event.button.button);
                 if (index < 0) break;
                 if (event.type == SDL_MOUSEBUTTONDOWN)

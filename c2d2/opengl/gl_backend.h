@@ -36,6 +36,8 @@ struct C2D2_GLState {
     bool clipOn;
     int clipX, clipY, clipWidth, clipHeight;
     uint32_t pictureTexture, pictureFramebuffer;  // frame reuse's picture, made at its first use
+    uint32_t frameTexture, frameFramebuffer;      // the game's frame in a scaled window, made at the first
+    uint32_t target;                              // the framebuffer the game draws into: 0 is the window
     C2D2_GLFramebufferCalls framebufferCalls;
 };
 
@@ -57,6 +59,18 @@ bool C2D2GL_KeepPicture();
 void C2D2GL_DrawPicture();
 // Deletes the picture's texture and framebuffer, if made.
 void C2D2GL_FreePicture();
+
+// Makes a texture of the game's size behind a framebuffer, looking the framebuffer calls up first; false
+// (whatever was made kept in the two names, for the caller to free) when the context cannot render to one.
+bool C2D2GL_MakeTarget(uint32_t& texture, uint32_t& framebuffer);
+// Deletes a texture and framebuffer made by C2D2GL_MakeTarget, if made, and zeroes the names.
+void C2D2GL_FreeTarget(uint32_t& texture, uint32_t& framebuffer);
+// Binds the framebuffer the game draws into (the window or the offscreen frame), for reading and drawing.
+void C2D2GL_BindTarget();
+// The window slot: the game draws into the window at its own size, into the offscreen frame at any other.
+bool C2D2GL_PlaceFrame();
+// Scales the offscreen frame into the window's back buffer between black bars; nothing for an unscaled one.
+void C2D2GL_PresentFrame();
 
 // OpenGL state cache: each call issues GL calls only when the request differs from the cached value.
 void C2D2GL_ResetStateCache();

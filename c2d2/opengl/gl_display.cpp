@@ -28,6 +28,7 @@ const C2D2_DisplayTable GL_DISPLAY = {
     C2D2GL_DrawSpriteEffect,
     C2D2GL_KeepPicture,
     C2D2GL_DrawPicture,
+    C2D2GL_PlaceFrame,
 };
 
 }  // namespace
@@ -55,17 +56,18 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
     C2D2_ResetSlots();
     c2d2.closing = false;
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return false;
-    // A window is never scaled, so the compatibility layer's off-screen framebuffer, which it copies to
-    // the window at every swap to scale full-screen modes, would only add a full-screen copy per frame
-    // (half a frame's budget on a renderer without a GPU). It reads the setting when video starts; a
-    // value the user set is kept.
-    if (screenMode != C2D2_SCREEN_FULL) C2D2_SetDefaultEnvironment("SDL12COMPAT_OPENGL_SCALING", "0");
+    // The layer scales the game's frame into the window or the screen itself (one textured quad from its
+    // own offscreen frame), so the compatibility layer's off-screen framebuffer, which it would copy to the
+    // window at every swap and which takes the window's framebuffer from frame reuse, stays off. It reads
+    // the setting when video starts; a value the user set is kept.
+    C2D2_SetDefaultEnvironment("SDL12COMPAT_OPENGL_SCALING", "0");
     if (!C2D2_StartVideoSubsystem()) return false;
     printf("Iniciando o modo de vídeo (OpenGL): %ix%ix32bpp\n", width, height);
     Uint32 flags = SDL_OPENGL;
     if (!C2D2_CheckVideoMode(width, height, screenMode, flags)) return false;
     C2D2GL_SetContextAttributes();
-    if (!C2D2_SetVideoMode(width, height, flags)) return false;
+    // The window opens at the game's size; full screen follows from there.
+    if (!C2D2_SetVideoMode(width, height, (flags & ~Uint32(SDL_FULLSCREEN)) | SDL_RESIZABLE)) return false;
     int doubleBuffer = 0;
     SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
     if (doubleBuffer != 0) {
@@ -102,9 +104,11 @@ bool C2D2GL_Start(int width, int height, int screenMode, const char* caption) {
            c2d2.maxTextureSize);
     c2d2.clearColor = {0, 0, 0};
     c2d2.gl.clipOn = false;
+    c2d2.gl.target = 0;
     SDL_ShowCursor(SDL_DISABLE);
     c2d2.display = GL_DISPLAY;
     c2d2.started = true;
+    C2D2_StartView(flags, screenMode);
     return true;
 }
 
@@ -114,6 +118,11 @@ void Shutdown() {
     if (!c2d2.started) return;
     C2D2_FreeAllSlots();
     C2D2GL_FreePicture();
+    // The window's framebuffer bound again, so that nothing of this start is bound at the next one.
+    c2d2.gl.target = 0;
+    C2D2GL_BindTarget();
+    C2D2GL_FreeTarget(c2d2.gl.frameTexture, c2d2.gl.frameFramebuffer);
+    c2d2.view.scaled = false;
     SDL_FreeSurface(c2d2.screen);
     C2D2_StopVideoSubsystem();
     printf("Encerrou a SDL+OpenGL");
@@ -136,14 +145,15 @@ void SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
     c2d2.clearColor = {r, g, b};
 }
 
-// OpenGL counts scissor rows from the bottom of the screen.
+// OpenGL counts scissor rows from the bottom of the window; the offscreen frame lies upside down in its
+// terms, so there they count from the frame's top.
 void Scissor(bool on, int x, int y, int width, int height) {
     if (!on) {
         glDisable(GL_SCISSOR_TEST);
         return;
     }
     glEnable(GL_SCISSOR_TEST);
-    glScissor(x, c2d2.screen->h - (y + height), width, height);
+    glScissor(x, c2d2.gl.target != 0 ? y : c2d2.view.gameHeight - (y + height), width, height);
 }
 
 }  // namespace
@@ -173,10 +183,12 @@ void ResetClip() {
     glDisable(GL_SCISSOR_TEST);
 }
 
-// The frame's drawing is handed to the driver before the wait: a renderer that draws on the CPU then
-// draws it while the frame waits out its budget, and the swap after the time stamp only presents, so
-// the presents keep the time stamps' even spacing instead of taking on the drawing's varying length.
+// The frame's drawing, and its scaling into a window of another size, is handed to the driver before the
+// wait: a renderer that draws on the CPU then draws it while the frame waits out its budget, and the swap
+// after the time stamp only presents, so the presents keep the time stamps' even spacing instead of taking
+// on the drawing's varying length.
 void Sync(uint8_t fps) {
+    C2D2GL_PresentFrame();
     glFlush();
     C2D2_WaitFrame(fps, c2d2.gl.lastTick);
     SDL_GL_SwapBuffers();

@@ -61,7 +61,7 @@ int32_t WrappedSum(int32_t a, int32_t b) {
 // corners' box and a pixel more. A float keeps 24 bits, so a corner beyond that may move by up to half its
 // last place when the backend converts it; the box grows by as much.
 Box BoxOf(const C2D2_DrawRecord& draw) {
-    if (draw.kind == C2D2_DRAW_CLEAR) return {0, 0, c2d2.screen->w, c2d2.screen->h};
+    if (draw.kind == C2D2_DRAW_CLEAR) return {0, 0, c2d2.view.gameWidth, c2d2.view.gameHeight};
     int32_t xs[4], ys[4];
     if (draw.kind == C2D2_DRAW_SPRITE) {
         const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
@@ -101,8 +101,8 @@ bool OpensPicture(const C2D2_DrawRecord& draw) {
     if (draw.kind != C2D2_DRAW_SPRITE) return false;
     const C2D2_Spriteset& slot = c2d2.spritesets[draw.id - 1];
     return slot.opaque && draw.xs[0] <= 0 && draw.ys[0] <= 0 &&
-           int64_t(draw.xs[0]) + slot.frameWidth >= c2d2.screen->w &&
-           int64_t(draw.ys[0]) + slot.frameHeight >= c2d2.screen->h;
+           int64_t(draw.xs[0]) + slot.frameWidth >= c2d2.view.gameWidth &&
+           int64_t(draw.ys[0]) + slot.frameHeight >= c2d2.view.gameHeight;
 }
 
 bool Issue(const C2D2_DrawRecord& draw) {
@@ -204,8 +204,8 @@ enum { MAX_REPAIRS = 16 };
 // of them setting every pixel there.
 void Repair(const Box& region) {
     const Box cut = {std::max<int64_t>(region.left, 0), std::max<int64_t>(region.top, 0),
-                     std::min<int64_t>(region.right, c2d2.screen->w),
-                     std::min<int64_t>(region.bottom, c2d2.screen->h)};
+                     std::min<int64_t>(region.right, c2d2.view.gameWidth),
+                     std::min<int64_t>(region.bottom, c2d2.view.gameHeight)};
     if (cut.right <= cut.left || cut.bottom <= cut.top) return;
     const Frame& now = Now();
     c2d2.display.setClip(int(cut.left), int(cut.top), int(cut.right - cut.left), int(cut.bottom - cut.top));

@@ -4,10 +4,18 @@
 
 #include <cstdint>
 
+struct SDL_Surface;
+
 // The software backend's part of the layer state.
 struct C2D2_SWState {
     uint32_t lastTick;
     uint32_t clearPixel;
+    SDL_Surface* frame;      // what the game draws into: the video surface, or offscreen when scaled
+    SDL_Surface* offscreen;  // the game's frame in a scaled window, made at the first one
+    int32_t* columns;        // for each column of the frame's place in the window, the game's column
+    int32_t columnCount;
+    bool clipOn;
+    int32_t clipX, clipY, clipWidth, clipHeight;  // the clip in force, put on each new frame surface
 };
 
 // Software start-up; fills the dispatch table.

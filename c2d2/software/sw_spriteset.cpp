@@ -123,7 +123,7 @@ bool C2D2SW_DrawSprite(unsigned id, unsigned frame, int x, int y) {
     }
     SDL_Rect source = {Sint16(sourceX), Sint16(sourceY), Uint16(slot.frameWidth), Uint16(slot.frameHeight)};
     SDL_Rect target = {Sint16(x), Sint16(y), Uint16(slot.frameWidth), Uint16(slot.frameHeight)};
-    SDL_UpperBlit(slot.image, &source, c2d2.screen, &target);
+    SDL_UpperBlit(slot.image, &source, c2d2.sw.frame, &target);
     return true;
 }
 

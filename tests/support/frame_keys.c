@@ -116,8 +116,8 @@ static void StartNext(void) {
     keys.remaining = frames;
 }
 
-/* Writes the frame about to be presented, bottom row last, as a binary PPM, through a temporary name so
- * that a reader never sees half a picture. */
+/* Writes the game's frame about to be presented, in the game's pixels at any window size, as a binary PPM
+ * (top row first), through a temporary name so that a reader never sees half a picture. */
 static void WriteShot(void) {
     static void (*readPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
     static void (*getIntegers)(GLenum, GLint*);
@@ -127,8 +127,11 @@ static void WriteShot(void) {
         *(void**)&getIntegers = dlsym(RTLD_DEFAULT, "glGetIntegerv");
         *(void**)&pixelStore = dlsym(RTLD_DEFAULT, "glPixelStorei");
     }
-    GLint viewport[4] = {0, 0, 0, 0};
-    if (readPixels != NULL && getIntegers != NULL && pixelStore != NULL) getIntegers(GL_VIEWPORT, viewport);
+    GLint viewport[4] = {0, 0, 0, 0}, framebuffer = 0;
+    if (readPixels != NULL && getIntegers != NULL && pixelStore != NULL) {
+        getIntegers(GL_VIEWPORT, viewport);
+        getIntegers(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    }
     int width = viewport[2], height = viewport[3];
     unsigned char* pixels = width > 0 && height > 0 ? malloc((size_t)width * (size_t)height * 3) : NULL;
     char temporary[600];
@@ -141,8 +144,11 @@ static void WriteShot(void) {
     pixelStore(GL_PACK_ALIGNMENT, 1);
     readPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
     fprintf(out, "P6\n%d %d\n255\n", width, height);
-    for (int row = height - 1; row >= 0; row--)
+    /* In a scaled window the game draws into an offscreen frame, which lies top row first. */
+    for (int i = 0; i < height; i++) {
+        const int row = framebuffer != 0 ? i : height - 1 - i;
         fwrite(pixels + (size_t)row * (size_t)width * 3, 3, (size_t)width, out);
+    }
     fclose(out);
     free(pixels);
     rename(temporary, keys.shotPath);

@@ -7,22 +7,50 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/c2d2_state.h"
 #include "test_support.h"
 
 namespace tst {
 
+namespace {
+
+// Reads width x height pixels of the OpenGL framebuffer bound for reading, top row first: the last row in
+// OpenGL's terms unless the framebuffer lies upside down.
+Image ReadBound(int width, int height, bool upsideDown) {
+    Image image = MakeImage(width, height);
+    std::vector<uint8_t> raw(image.rgba.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    size_t rowBytes = size_t(width) * 4;
+    for (int y = 0; y < height; y++)
+        std::memcpy(&image.rgba[size_t(y) * rowBytes], &raw[size_t(upsideDown ? y : height - 1 - y) * rowBytes],
+                    rowBytes);
+    return image;
+}
+
+}  // namespace
+
 Image ReadFrame() {
     SDL_Surface* screen = SDL_GetVideoSurface();
     if (screen == nullptr) return Image();
+    if (!c2d2.view.scaled) return ReadWindow();
+    if ((screen->flags & SDL_OPENGL) == 0) return scr::FromSurface(c2d2.sw.frame);
+    // The offscreen frame is the framebuffer bound while the game draws; it lies upside down.
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    return ReadBound(c2d2.view.gameWidth, c2d2.view.gameHeight, true);
+}
+
+Image ReadWindow() {
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    if (screen == nullptr) return Image();
     if ((screen->flags & SDL_OPENGL) == 0) return scr::FromSurface(screen);
-    Image image = MakeImage(screen->w, screen->h);
-    std::vector<uint8_t> raw(image.rgba.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    auto bindRead = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    GLint bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    if (bound != 0) bindRead(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, screen->w, screen->h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    size_t rowBytes = size_t(screen->w) * 4;
-    for (int y = 0; y < screen->h; y++)
-        std::memcpy(&image.rgba[size_t(y) * rowBytes], &raw[size_t(screen->h - 1 - y) * rowBytes], rowBytes);
+    Image image = ReadBound(screen->w, screen->h, false);
+    if (bound != 0) bindRead(GL_READ_FRAMEBUFFER, GLuint(bound));
     return image;
 }
 

@@ -74,8 +74,12 @@ using scr::SetPixel;
 using scr::WriteKeyedRgbPng;
 using scr::WritePng;
 
-// Reads back the frame about to be presented: the OpenGL back buffer, or the software screen surface.
+// Reads back the game's frame about to be presented, in the game's pixels whatever the window's size: the
+// OpenGL back buffer or offscreen frame, or the software screen surface or offscreen frame.
 Image ReadFrame();
+// Reads back the whole window about to be presented: the scaled frame and its bars in a window of another
+// size than the game's.
+Image ReadWindow();
 // Writes an RGBA image as a 32-bit BMP file through SDL; true on success.
 bool WriteBmp(const Image& image, const std::string& path);
 // An inclusive pixel box.

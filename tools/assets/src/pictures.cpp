@@ -178,8 +178,8 @@ struct LegendEntry {
 const double LEGEND_TOP = 610;
 const double LEGEND_CAP_HEIGHT = 26;
 const double LEGEND_CAP_GAP = 4;     // between the keys of one entry
-const double LEGEND_LABEL_GAP = 6;   // between the keys and their label
-const double LEGEND_ENTRY_GAP = 18;  // between entries
+const double LEGEND_LABEL_GAP = 5;   // between the keys and their label
+const double LEGEND_ENTRY_GAP = 10;  // between entries
 
 // The size of an entry's key labels as a share of the cap's height.
 double LabelShare(const LegendEntry& entry) {
@@ -196,9 +196,9 @@ double CapWidth(cairo_t* cr, const std::string& key, double labelShare) {
 void KeyLegend(cairo_t* cr) {
     const LegendEntry entries[] = {
         {{"↑", "↓"}, "mira", true},     {{"←"}, "mais força", true},     {{"→"}, "menos força", true},
-        {{"Espaço"}, "dispara", false}, {{"Esc"}, "sai da fase", false},
+        {{"Espaço"}, "dispara", false}, {{"Esc"}, "sai da fase", false},  {{"F11"}, "tela cheia", false},
     };
-    const TextStyle label = Style(Face::SansBold, 16, CREAM, CREAM, 3, 0);
+    const TextStyle label = Style(Face::SansBold, 13, CREAM, CREAM, 3, 0);
     double width = 0;
     for (const LegendEntry& entry : entries) {
         for (const std::string& key : entry.keys)

@@ -1,0 +1,143 @@
+// The game's frame on OpenGL in a window of another size: an offscreen texture of the game's size that the
+// game draws into exactly as into a window of its size, and the present that scales it into the window
+// between black bars.
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <cstring>
+
+#include "core/c2d2_state.h"
+
+namespace {
+
+C2D2_GLFramebufferCalls& fb = c2d2.gl.framebufferCalls;
+
+// Whether the context offers framebuffer objects with blits: version 3.0 or the extension.
+bool ContextHasFramebuffers() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version != nullptr && version[0] >= '3' && version[0] <= '9' && version[1] == '.') return true;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions != nullptr && std::strstr(extensions, "GL_ARB_framebuffer_object") != nullptr;
+}
+
+template <typename Call>
+bool Look(Call& call, const char* name) {
+    call = reinterpret_cast<Call>(SDL_GL_GetProcAddress(name));
+    return call != nullptr;
+}
+
+// Looks the framebuffer calls up once; false when the context has none.
+bool LookUpFramebufferCalls() {
+    if (fb.bind != nullptr) return true;
+    const bool found = ContextHasFramebuffers() && Look(fb.gen, "glGenFramebuffers") &&
+                       Look(fb.del, "glDeleteFramebuffers") && Look(fb.attach, "glFramebufferTexture2D") &&
+                       Look(fb.status, "glCheckFramebufferStatus") && Look(fb.blit, "glBlitFramebuffer") &&
+                       Look(fb.bind, "glBindFramebuffer");
+    if (!found) fb.bind = nullptr;
+    return found;
+}
+
+}  // namespace
+
+bool C2D2GL_MakeTarget(uint32_t& textureName, uint32_t& framebufferName) {
+    if (!LookUpFramebufferCalls()) return false;
+    // Errors left by calls made before are not this one's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint texture = 0, framebuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Blue-green-red-alpha bytes, the layout of a window's pixels on the CPU renderers.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, c2d2.view.gameWidth, c2d2.view.gameHeight, 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, c2d2.gl.cache.boundTexture);
+    fb.gen(1, &framebuffer);
+    fb.bind(GL_FRAMEBUFFER, framebuffer);
+    fb.attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = fb.status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    fb.bind(GL_FRAMEBUFFER, c2d2.gl.target);
+    textureName = texture;
+    framebufferName = framebuffer;
+    return complete && glGetError() == GL_NO_ERROR;
+}
+
+void C2D2GL_FreeTarget(uint32_t& textureName, uint32_t& framebufferName) {
+    if (framebufferName != 0) {
+        GLuint framebuffer = framebufferName;
+        fb.del(1, &framebuffer);
+    }
+    if (textureName != 0) {
+        GLuint texture = textureName;
+        glDeleteTextures(1, &texture);
+        if (c2d2.gl.cache.boundTexture == textureName) c2d2.gl.cache.boundTexture = 0;
+    }
+    textureName = framebufferName = 0;
+}
+
+void C2D2GL_BindTarget() {
+    if (fb.bind != nullptr) fb.bind(GL_FRAMEBUFFER, c2d2.gl.target);
+}
+
+// The offscreen frame is made at the first scaled window and kept for the run. A renderer keeps a window's
+// rows top first and rasterises it in those terms, an offscreen frame bottom row first; so the game's
+// projection turns the frame upside down in OpenGL's terms, and the rasteriser meets every triangle exactly
+// where it meets it in a window of the game's size: the same pixels, down to the edges of turned quads.
+bool C2D2GL_PlaceFrame() {
+    C2D2_ViewState& view = c2d2.view;
+    const bool scale = view.windowWidth != view.gameWidth || view.windowHeight != view.gameHeight;
+    if (scale && c2d2.gl.frameFramebuffer == 0 &&
+        !C2D2GL_MakeTarget(c2d2.gl.frameTexture, c2d2.gl.frameFramebuffer)) {
+        C2D2GL_FreeTarget(c2d2.gl.frameTexture, c2d2.gl.frameFramebuffer);
+        return false;
+    }
+    view.scaled = scale;
+    c2d2.gl.target = scale ? c2d2.gl.frameFramebuffer : 0;
+    C2D2GL_BindTarget();
+    glViewport(0, 0, view.gameWidth, view.gameHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (scale)
+        glOrtho(0, view.gameWidth, 0, view.gameHeight, -1, 1);
+    else
+        glOrtho(0, view.gameWidth, view.gameHeight, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    C2D2GL_ApplyClip();
+    return true;
+}
+
+namespace {
+
+// Clears the window outside the frame's rectangle to black. The scissor counts rows from the bottom.
+void ClearBars() {
+    C2D2_ViewBar bars[2];
+    C2D2_ViewBars(bars);
+    glClearColor(0, 0, 0, 1);
+    glEnable(GL_SCISSOR_TEST);
+    for (const C2D2_ViewBar& bar : bars) {
+        if (bar.width <= 0 || bar.height <= 0) continue;
+        glScissor(bar.x, c2d2.view.windowHeight - (bar.y + bar.height), bar.width, bar.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+}  // namespace
+
+// One scaled blit with the nearest filter: each window pixel takes the frame's pixel under its centre (a
+// renderer draws it as one textured quad). The frame lies upside down in OpenGL's terms, so the blit turns
+// it the right way up; the scissor is off for it, as ClearBars leaves it.
+void C2D2GL_PresentFrame() {
+    const C2D2_ViewState& view = c2d2.view;
+    if (!view.scaled) return;
+    fb.bind(GL_READ_FRAMEBUFFER, c2d2.gl.frameFramebuffer);
+    fb.bind(GL_DRAW_FRAMEBUFFER, 0);
+    ClearBars();
+    const int top = view.windowHeight - view.top;
+    fb.blit(0, 0, view.gameWidth, view.gameHeight, view.left, top, view.left + view.width, top - view.height,
+            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    C2D2GL_BindTarget();
+    C2D2GL_ApplyClip();
+}
