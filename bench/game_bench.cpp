@@ -725,83 +725,109 @@ bool ReportPacing(const std::string& backend, const std::vector<double>& late, c
     return meanMet && p99Met;
 }
 
-// The median CPU time of frames through the layer without the game, 200 after 20 that warm the driver up
-// (a renderer may compile its drawing code at first use): cleared or not, with the game's full-screen
-// background or not, then that many small steady draws, the last one moving.
-double FloorFrameMs(bool clear, bool background, int draws, unsigned backgroundId, unsigned cursorId,
-                    double* threadMs = nullptr, double* wallMs = nullptr) {
-    const int FRAMES = 200, WARM_UP = 20;
+// Frames through the layer without the game, warmUp of them first, which warm the driver up (a renderer
+// may compile its drawing code at first use) and give frame reuse its picture: cleared or not, with the
+// game's full-screen background or not, then that many small steady draws, the last one moving. Returns
+// the frames after the warm-up.
+std::vector<Frame> FloorFrames(bool clear, bool background, int draws, unsigned backgroundId,
+                               unsigned cursorId, int frames, int warmUp) {
     size_t first = run.frames.size();
-    for (int i = 0; i < FRAMES + WARM_UP; i++) {
+    for (int i = 0; i < frames + warmUp; i++) {
         if (clear) C2D2_ClearScreen();
         if (background) C2D2_DrawSprite(backgroundId, 0, 0, 0);
         for (int d = 0; d < draws; d++)
             C2D2_DrawSprite(cursorId, 0, d * 37 % 760, d / 20 * 12 % 600 + (d == draws - 1 ? i % 8 : 0));
         C2D2_Sync(60);
     }
-    std::vector<Frame> frames(run.frames.begin() + long(first) + WARM_UP, run.frames.end());
-    if (threadMs != nullptr) *threadMs = bench::Median(Column(frames, &Frame::threadCpuMs));
-    if (wallMs != nullptr) *wallMs = bench::Median(Column(frames, &Frame::wallMs));
-    return bench::Median(Column(frames, &Frame::processCpuMs));
+    return std::vector<Frame>(run.frames.begin() + long(first) + warmUp, run.frames.end());
+}
+
+// Frame reuse on or off from the next frame, as a start of the layer with C2D2_FRAME_REUSE so set does.
+void SwitchReuse(bool on) {
+    if (on)
+        unsetenv("C2D2_FRAME_REUSE");
+    else
+        setenv("C2D2_FRAME_REUSE", "0", 1);
+    C2D2_StartReuse();
 }
 
 // Frames through the layer without the game: presents alone, cleared frames, and cleared frames with the
 // game's full-screen background, one info row each. Then frames of 1000, 1024, 1100 and 4000 small
 // steady draws over the background, either side of the most draws frame reuse holds back (1024), with
-// reuse on and off in turns: with reuse on, a draw past those held back must cost no more than one drawn
-// with reuse off (target: the extra CPU time per draw from 1100 to 4000 draws at most 1.25 x that with
-// reuse off), and no frame of them may cost more than 1.25 x what it costs with reuse off.
+// reuse on and off in turns in the same window, so that both meet the same load: with reuse on, a draw
+// past those held back must cost no more than one drawn with reuse off (target: the extra CPU time per
+// draw from 1100 to 4000 draws at most 1.25 x that with reuse off), and no frame of them may cost more
+// than 1.25 x what it costs with reuse off.
 bool MeasureFloor(const std::string& backend, bool opengl) {
     const int renderer = opengl ? C2D2_RENDERER_OPENGL : C2D2_RENDERER_SOFTWARE;
     const int COUNTS[] = {1000, 1024, 1100, 4000};
     const int COUNT_KINDS = int(sizeof COUNTS / sizeof COUNTS[0]);
-    double withReuse[COUNT_KINDS], without[COUNT_KINDS];
-    for (int reuse = 1; reuse >= 0; reuse--) {
-        if (reuse)
-            unsetenv("C2D2_FRAME_REUSE");
-        else
-            setenv("C2D2_FRAME_REUSE", "0", 1);
-        if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, renderer, "Corvane")) return false;
-        unsigned background = C2D2_CarregaSPriteset("./files/fundo.jpg", 800, 640);
-        unsigned cursor = C2D2_CarregaSPriteset("./files/splashMenu.png", 0, 0);
-        if (reuse) {
-            const struct {
-                const char* name;
-                bool clear, background;
-            } floors[] = {{"present only", false, false},
-                          {"clear + present", true, false},
-                          {"clear + background + present", true, true}};
-            for (const auto& f : floors) {
-                double thread = 0, wall = 0;
-                const double cpu = FloorFrameMs(f.clear, f.background, 0, background, cursor, &thread, &wall);
-                bench::Row(bench::Format("%s floor: %s (median of 200)", backend.c_str(), f.name),
-                           bench::Format("%.3f ms CPU (main thread %.3f, wall %.3f)", cpu, thread, wall),
-                           "16 ms budget", bench::Format("%.1f %%", 100 * cpu / BUDGET_MS),
-                           std::string("info"));
-            }
-        }
-        for (int k = 0; k < COUNT_KINDS; k++)
-            (reuse ? withReuse : without)[k] = FloorFrameMs(true, true, COUNTS[k], background, cursor);
-        C2D2_Shutdown();
-    }
+    // Turns of 20 frames, 16 for each count and setting, after 5 that warm up (reuse holds a draw back from
+    // its third steady frame on): 320 frames of each. Each turn with reuse on is judged against the turn
+    // with it off right after it, which met the same load, and the rows give the median of those ratios.
+    const int TURNS = 16, TURN_FRAMES = 20, TURN_WARM_UP = 5;
     unsetenv("C2D2_FRAME_REUSE");
+    if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, renderer, "Corvane")) return false;
+    unsigned background = C2D2_CarregaSPriteset("./files/fundo.jpg", 800, 640);
+    unsigned cursor = C2D2_CarregaSPriteset("./files/splashMenu.png", 0, 0);
+    const struct {
+        const char* name;
+        bool clear, background;
+    } floors[] = {{"present only", false, false},
+                  {"clear + present", true, false},
+                  {"clear + background + present", true, true}};
+    for (const auto& f : floors) {
+        const std::vector<Frame> frames = FloorFrames(f.clear, f.background, 0, background, cursor, 200, 20);
+        const double cpu = bench::Median(Column(frames, &Frame::processCpuMs));
+        bench::Row(bench::Format("%s floor: %s (median of %zu)", backend.c_str(), f.name, frames.size()),
+                   bench::Format("%.3f ms CPU (main thread %.3f, wall %.3f)", cpu,
+                                 bench::Median(Column(frames, &Frame::threadCpuMs)),
+                                 bench::Median(Column(frames, &Frame::wallMs))),
+                   "16 ms budget", bench::Format("%.1f %%", 100 * cpu / BUDGET_MS), std::string("info"));
+    }
+    std::vector<double> cpu[COUNT_KINDS][2];                 // [count][reuse on]: every frame's CPU time
+    double turnMs[TURNS][COUNT_KINDS][2];                    // and each turn's median
+    std::vector<double> ratios[COUNT_KINDS], perDrawRatios;  // on against off, turn by turn
+    for (int turn = 0; turn < TURNS; turn++) {
+        for (int k = 0; k < COUNT_KINDS; k++) {
+            for (int reuse = 1; reuse >= 0; reuse--) {
+                SwitchReuse(reuse == 1);
+                const std::vector<double> frames =
+                    Column(FloorFrames(true, true, COUNTS[k], background, cursor, TURN_FRAMES, TURN_WARM_UP),
+                           &Frame::processCpuMs);
+                cpu[k][reuse].insert(cpu[k][reuse].end(), frames.begin(), frames.end());
+                turnMs[turn][k][reuse] = bench::Median(frames);
+            }
+            ratios[k].push_back(turnMs[turn][k][1] / turnMs[turn][k][0]);
+        }
+        // The extra CPU time per draw from 1100 to 4000 draws, on against off.
+        perDrawRatios.push_back((turnMs[turn][3][1] - turnMs[turn][2][1]) /
+                                (turnMs[turn][3][0] - turnMs[turn][2][0]));
+    }
+    SwitchReuse(true);
+    C2D2_Shutdown();
+    double withReuse[COUNT_KINDS], without[COUNT_KINDS];
     bool met = true;
     for (int k = 0; k < COUNT_KINDS; k++) {
-        const bool cheaper = withReuse[k] <= without[k] * 1.25;
+        withReuse[k] = bench::Median(cpu[k][1]);
+        without[k] = bench::Median(cpu[k][0]);
+        const double ratio = bench::Median(ratios[k]);
+        const bool cheaper = ratio <= 1.25;
         met = met && cheaper;
-        bench::Row(bench::Format("%s floor: clear + background + %d small draws (median of 200)",
-                                 backend.c_str(), COUNTS[k]),
+        bench::Row(bench::Format("%s floor: clear + background + %d small draws (median of %zu)",
+                                 backend.c_str(), COUNTS[k], cpu[k][1].size()),
                    bench::Format("reuse on %.3f ms CPU, off %.3f ms", withReuse[k], without[k]),
-                   "reuse off; target on <= 1.25 x off", bench::Format("%.2fx", withReuse[k] / without[k]),
+                   "reuse off, turn by turn; target on <= 1.25 x off", bench::Format("%.2fx", ratio),
                    cheaper);
     }
     const double perDrawOn = (withReuse[3] - withReuse[2]) / (COUNTS[3] - COUNTS[2]);
     const double perDrawOff = (without[3] - without[2]) / (COUNTS[3] - COUNTS[2]);
-    const bool flat = perDrawOn <= perDrawOff * 1.25;
+    const double perDrawRatio = bench::Median(perDrawRatios);
+    const bool flat = perDrawRatio <= 1.25;
     bench::Row(
         bench::Format("%s floor: CPU per draw past those held back (1100 to 4000 draws)", backend.c_str()),
         bench::Format("reuse on %.2f us, off %.2f us", 1000 * perDrawOn, 1000 * perDrawOff),
-        "reuse off; target on <= 1.25 x off", bench::Format("%.2fx", perDrawOn / perDrawOff), flat);
+        "reuse off, turn by turn; target on <= 1.25 x off", bench::Format("%.2fx", perDrawRatio), flat);
     return met && flat;
 }
 
