@@ -87,11 +87,12 @@ struct Frame {
     int level;
     int screenFrame;  // 0 for the first frame of a screen
     double processCpuMs, threadCpuMs, wallMs;
-    double presentedAt;  // CLOCK_MONOTONIC ms when the present returned
-    double presentMs;    // how long the present call itself took
-    double startsMs;     // from the start of the previous present call to the start of this one
-    uint32_t shownAt;    // the game's clock when it was presented
-    double shownMs;      // how long the game's clock ran until the next present (its showing)
+    double presentedAt;   // CLOCK_MONOTONIC ms when the present returned
+    double presentMs;     // how long the present call itself took
+    double startsMs;      // from the start of the previous present call to the start of this one
+    uint32_t shownAt;     // the game's clock when it was presented
+    double shownMs;       // how long the game's clock ran until the next present (its showing)
+    int turnsBefore = 0;  // the baseline's turns run before it (for a baseline frame: before its turn)
 };
 
 struct {
@@ -114,7 +115,7 @@ struct {
     // The baseline loop's turns: what its frames draw, every how many game frames and how many, the game's
     // syncs at the last turn, whether one is running, and its frames.
     Turns turns;
-    int turnEvery, turnFrames, syncsAtTurn;
+    int turnEvery, turnFrames, syncsAtTurn, turnsDone;
     bool inTurn;
     std::vector<Frame> baseline;
     // The slot tables' bytes, taken once everything is loaded.
@@ -159,7 +160,7 @@ void FramePresented(double presentStart) {
     if (run.inTurn) {
         run.baseline.push_back({BASELINE, 0, 0, cpu - run.lastProcessCpu, thread - run.lastThreadCpu,
                                 wall - run.lastWall, wall, wall - presentStart, starts, SDL_GetTicks(),
-                                BUDGET_MS});
+                                BUDGET_MS, run.turnsDone});
         run.lastProcessCpu = cpu;
         run.lastThreadCpu = thread;
         run.lastWall = wall;
@@ -171,7 +172,7 @@ void FramePresented(double presentStart) {
     if (!run.frames.empty()) run.frames.back().shownMs = double(SDL_GetTicks() - run.frames.back().shownAt);
     run.frames.push_back({FrameKind(), run.level, run.screenFrames++, cpu - run.lastProcessCpu,
                           thread - run.lastThreadCpu, wall - run.lastWall, wall, wall - presentStart, starts,
-                          SDL_GetTicks(), BUDGET_MS});
+                          SDL_GetTicks(), BUDGET_MS, run.turnsDone});
     run.drewAim = run.drewArrow = run.drewCredits = run.drewWin = false;
     run.lastProcessCpu = cpu;
     run.lastThreadCpu = thread;
@@ -208,6 +209,7 @@ void RunTurn() {
         run.fakeNow = now;
         lastTick = tick;
     }
+    run.turnsDone++;
     run.inTurn = false;
 }
 
@@ -537,6 +539,19 @@ bool ReportFrames(const std::string& backend, const std::vector<Frame>& on, cons
         return false;
     }
     const double plain = bench::Median(Column(plainOn, &Frame::processCpuMs));
+    // The median plain frame of each turn, and for a game frame the mean of the turns before and after it.
+    std::vector<std::vector<double>> turns;
+    for (const Frame& f : plainOn) {
+        if (size_t(f.turnsBefore) >= turns.size()) turns.resize(size_t(f.turnsBefore) + 1);
+        turns[size_t(f.turnsBefore)].push_back(f.processCpuMs);
+    }
+    std::vector<double> turnMs;
+    for (const std::vector<double>& turn : turns) turnMs.push_back(bench::Median(turn));
+    const auto PlainNear = [&turnMs](const Frame& f) {
+        const size_t after = std::min(size_t(f.turnsBefore), turnMs.size() - 1);
+        const size_t before = f.turnsBefore > 0 ? size_t(f.turnsBefore) - 1 : after;
+        return (turnMs[before] + turnMs[after]) / 2;
+    };
     bench::Row(
         bench::Format("%s plain frame: clear + background + present, by the backend (median of %zu)",
                       backend.c_str(), plainOn.size()),
@@ -584,7 +599,11 @@ bool ReportFrames(const std::string& backend, const std::vector<Frame>& on, cons
         const double cpu = bench::Median(Column(withReuse, &Frame::processCpuMs));
         const double cpuOff = bench::Median(Column(without, &Frame::processCpuMs));
         const double shown = std::max(BUDGET_MS, bench::Median(Column(withReuse, &Frame::shownMs)));
-        const double ratio = (cpu / shown) / (plain / BUDGET_MS);
+        // Each frame against the plain frames of the turns either side of it, which met the same load.
+        std::vector<double> ratios;
+        for (const Frame& f : withReuse)
+            ratios.push_back((f.processCpuMs / std::max(BUDGET_MS, f.shownMs)) / (PlainNear(f) / BUDGET_MS));
+        const double ratio = bench::Median(ratios);
         const bool met = ratio <= limit;
         allMet = allMet && met;
         bench::Row(figure,
@@ -838,7 +857,7 @@ int PlayGame(bool opengl) {
     run.levelsPassed = 0;
     run.frames.clear();
     run.baseline.clear();
-    run.syncsAtTurn = 0;
+    run.syncsAtTurn = run.turnsDone = 0;
     run.holding = SDLKey(0);
     run.level = 0;
     ScreenBegins(TITLE);
