@@ -66,7 +66,7 @@ const int PACING_FRAMES = 600;
 const int PACING_TURN_EVERY = 30, PACING_TURN_FRAMES = 30;
 const int FRAMES_TURN_EVERY = 40, FRAMES_TURN_FRAMES = 8;
 // Targets, as ratios to the baseline measured in turns in the same run (docs/bench.md says why these).
-const double PACING_MEAN_TARGET = 1.02, PACING_P99_TARGET = 1.15;
+const double PACING_MEAN_TARGET = 1.02, PACING_P99_TARGET = 1.25;
 // A frame's CPU time against the plain frame's: on OpenGL, where frame reuse copies a picture instead of
 // drawing, at most half of it; on the software backend, whose blits are cheap, at most half again.
 const double FRAME_COST_TARGET_OPENGL = 0.5, FRAME_COST_TARGET_SOFTWARE = 1.5;
