@@ -1,12 +1,14 @@
 // Runs the whole game, scripted through every screen, and measures it. Two modes:
 //   game_bench frames opengl|software  fake clock (pauses and pacing waits cost nothing): the whole game
 //                                      played twice, with frame reuse on and off, and the CPU and wall time
-//                                      of the frames of every screen side by side, then the peak resident
-//                                      memory of the runs with where it goes;
-//   game_bench pacing opengl|software  real clock: the intervals between 600 presented title frames, with a
-//                                      measure of how busy the machine was meanwhile (CORVANE_BENCH_DUMP=FILE
-//                                      writes each interval, present length and present start spacing as
-//                                      CSV);
+//                                      of the frames of every screen side by side with plain frames (clear,
+//                                      full-screen background, present) drawn in turns with the game's,
+//                                      then the peak resident memory of the runs with where it goes;
+//   game_bench pacing opengl|software  real clock: the intervals between 600 presented title frames beside
+//                                      those of 600 empty frames of a bare loop on the same grid, in turns,
+//                                      with a measure of how busy the machine was meanwhile
+//                                      (CORVANE_BENCH_DUMP=FILE writes each interval, present length and
+//                                      present start spacing as CSV);
 //   game_bench floor opengl|software   fake clock, no game: what presenting an empty frame, a cleared one and
 //                                      one with the full-screen background costs through the layer, the part
 //                                      of a level frame that any drawing of this scene pays on this renderer.
@@ -59,12 +61,25 @@ namespace {
 
 const double BUDGET_MS = 16;
 const int PACING_FRAMES = 600;
+// The baseline's turns: after every TURN_EVERY frames of the game, TURN_FRAMES frames of the baseline loop
+// in the same window and on the same 16 ms grid, so that both see the same load of the machine.
+const int PACING_TURN_EVERY = 30, PACING_TURN_FRAMES = 30;
+const int FRAMES_TURN_EVERY = 40, FRAMES_TURN_FRAMES = 8;
+// Targets, as ratios to the baseline measured in turns in the same run (docs/bench.md says why these).
+const double PACING_MEAN_TARGET = 1.02, PACING_P99_TARGET = 1.25;
+// A frame's CPU time against the plain frame's: on OpenGL, where frame reuse copies a picture instead of
+// drawing, at most half of it; on the software backend, whose blits are cheap, at most half again.
+const double FRAME_COST_TARGET_OPENGL = 0.5, FRAME_COST_TARGET_SOFTWARE = 1.5;
 const int SYNC_LIMIT = 20000;
 
 enum Screen { TITLE, SELECT, LEVEL };
 
-// What a presented frame showed.
-enum Kind { TITLE_MENU, CREDITS, LEVEL_SELECTION, AIM_UP, AIM_LEFT, AIM_OTHER, FLIGHT, WIN };
+// What a presented frame showed; BASELINE for a frame of the baseline loop drawn in a turn.
+enum Kind { TITLE_MENU, CREDITS, LEVEL_SELECTION, AIM_UP, AIM_LEFT, AIM_OTHER, FLIGHT, WIN, BASELINE };
+
+// What a frame of the baseline loop draws: nothing (the pacing's bare loop), or the plain frame of the
+// game's scene, a clear and the full-screen background drawn straight by the backend (no frame reuse).
+enum Turns { NO_TURNS, EMPTY_FRAMES, PLAIN_FRAMES };
 
 // One presented frame: what it showed and what it cost since the previous frame was presented.
 struct Frame {
@@ -72,10 +87,12 @@ struct Frame {
     int level;
     int screenFrame;  // 0 for the first frame of a screen
     double processCpuMs, threadCpuMs, wallMs;
-    double presentedAt;  // CLOCK_MONOTONIC ms when the present returned
-    double presentMs;    // how long the present call itself took
-    uint32_t shownAt;    // the game's clock when it was presented
-    double shownMs;      // how long the game's clock ran until the next present (its showing)
+    double presentedAt;   // CLOCK_MONOTONIC ms when the present returned
+    double presentMs;     // how long the present call itself took
+    double startsMs;      // from the start of the previous present call to the start of this one
+    uint32_t shownAt;     // the game's clock when it was presented
+    double shownMs;       // how long the game's clock ran until the next present (its showing)
+    int turnsBefore = 0;  // the baseline's turns run before it (for a baseline frame: before its turn)
 };
 
 struct {
@@ -93,8 +110,14 @@ struct {
     bool drewAim, drewArrow, drewCredits, drewWin;
     SDLKey holding;
     int screenFrames;
-    double lastProcessCpu, lastThreadCpu, lastWall;
+    double lastProcessCpu, lastThreadCpu, lastWall, lastPresentStart;
     std::vector<Frame> frames;
+    // The baseline loop's turns: what its frames draw, every how many game frames and how many, the game's
+    // syncs at the last turn, whether one is running, and its frames.
+    Turns turns;
+    int turnEvery, turnFrames, syncsAtTurn, turnsDone;
+    bool inTurn;
+    std::vector<Frame> baseline;
     // The slot tables' bytes, taken once everything is loaded.
     bool memoryTaken;
     std::vector<std::string> memoryRows;
@@ -122,20 +145,78 @@ void ScreenBegins(Screen screen) {
     run.screenFrames = 0;
 }
 
+// Starts the clocks a frame's costs are measured from.
+void StartClocks() {
+    run.lastProcessCpu = bench::ProcessCpuMs();
+    run.lastThreadCpu = bench::ThreadCpuMs();
+    run.lastWall = run.lastPresentStart = bench::WallMs();
+}
+
 // Records the frame just presented by a present call that started at presentStart.
 void FramePresented(double presentStart) {
     double cpu = bench::ProcessCpuMs(), thread = bench::ThreadCpuMs(), wall = bench::WallMs();
+    const double starts = presentStart - run.lastPresentStart;
+    run.lastPresentStart = presentStart;
+    if (run.inTurn) {
+        run.baseline.push_back({BASELINE, 0, 0, cpu - run.lastProcessCpu, thread - run.lastThreadCpu,
+                                wall - run.lastWall, wall, wall - presentStart, starts, SDL_GetTicks(),
+                                BUDGET_MS, run.turnsDone});
+        run.lastProcessCpu = cpu;
+        run.lastThreadCpu = thread;
+        run.lastWall = wall;
+        return;
+    }
     // The credits and the title menu after them are screens of their own.
     if (run.drewCredits || (run.screen == TITLE && !run.frames.empty() && run.frames.back().kind == CREDITS))
         run.screenFrames = 0;
     if (!run.frames.empty()) run.frames.back().shownMs = double(SDL_GetTicks() - run.frames.back().shownAt);
     run.frames.push_back({FrameKind(), run.level, run.screenFrames++, cpu - run.lastProcessCpu,
-                          thread - run.lastThreadCpu, wall - run.lastWall, wall, wall - presentStart,
-                          SDL_GetTicks(), BUDGET_MS});
+                          thread - run.lastThreadCpu, wall - run.lastWall, wall, wall - presentStart, starts,
+                          SDL_GetTicks(), BUDGET_MS, run.turnsDone});
     run.drewAim = run.drewArrow = run.drewCredits = run.drewWin = false;
     run.lastProcessCpu = cpu;
     run.lastThreadCpu = thread;
     run.lastWall = wall;
+}
+
+// Whether a turn of the baseline loop is due after the frame just presented: the game has presented its
+// frames since the last turn, and no key of the script waits in the queue, which the baseline's event
+// pumps would take from the game.
+bool TurnDue() {
+    if (run.turns == NO_TURNS || run.inTurn || run.syncs - run.syncsAtTurn < run.turnEvery) return false;
+    if (run.actions.count(run.syncs) != 0) return false;
+    if (run.turns == PLAIN_FRAMES && imgBackground == 0) return false;
+    return !(run.pacing && run.baseline.size() >= size_t(PACING_FRAMES));
+}
+
+// A turn of the baseline loop, right after a game frame is presented: frames through the backend's own
+// table, so that frame reuse sees none of them, each synced by the backend as the game's are (the same
+// wait of the same clock, the same present). On the fake clock the turn takes none of the game's time.
+void RunTurn() {
+    run.inTurn = true;
+    run.syncsAtTurn = run.syncs;
+    const bool opengl = c2d2.screen != nullptr && (c2d2.screen->flags & SDL_OPENGL);
+    uint32_t& lastTick = opengl ? c2d2.gl.lastTick : c2d2.sw.lastTick;
+    const uint32_t now = run.fakeNow, tick = lastTick;
+    for (int i = 0; i < run.turnFrames; i++) {
+        if (run.turns == PLAIN_FRAMES) {
+            c2d2.display.clearScreen();
+            c2d2.display.drawSprite(imgBackground, 0, 0, 0);
+        }
+        c2d2.display.sync(60);
+    }
+    if (run.fakeClock) {
+        run.fakeNow = now;
+        lastTick = tick;
+    }
+    run.turnsDone++;
+    run.inTurn = false;
+}
+
+// Records a game frame's present and runs the baseline's turn when one is due.
+void GamePresented(double presentStart) {
+    FramePresented(presentStart);
+    if (TurnDue()) RunTurn();
 }
 
 }  // namespace
@@ -154,13 +235,13 @@ extern "C" void __wrap_SDL_Delay(Uint32 ms) {
 extern "C" void __wrap_SDL_GL_SwapBuffers(void) {
     double start = bench::WallMs();
     __real_SDL_GL_SwapBuffers();
-    FramePresented(start);
+    GamePresented(start);
 }
 
 extern "C" int __wrap_SDL_Flip(SDL_Surface* screen) {
     double start = bench::WallMs();
     int result = __real_SDL_Flip(screen);
-    FramePresented(start);
+    GamePresented(start);
     return result;
 }
 
@@ -259,6 +340,7 @@ void TakeMemory() {
 }
 
 void OnSync() {
+    if (run.inTurn) return;
     run.syncs++;
     if (run.syncs > SYNC_LIMIT) {
         std::fprintf(stderr, "game_bench: more than %d frames, the script lost its way\n", SYNC_LIMIT);
@@ -442,10 +524,46 @@ std::vector<double> Column(const std::vector<Frame>& frames, double Frame::*fiel
     return values;
 }
 
-// One row per kind of frame (per level in a level): the median CPU time with reuse on as a share of the
-// budget, beside the same frames with reuse off, measured in the same run.
+// One row per kind of frame (per level in a level): the median CPU time with reuse on, beside the same
+// frames with reuse off, as a ratio to the median plain frame (clear, full-screen background, present,
+// drawn by the backend) drawn in turns with them in the same run, the least any frame of this scene pays
+// on this renderer. A frame shown for longer than a frame's budget (the credits and the win frame, each
+// shown once for five seconds) is judged over its whole showing: its CPU time per millisecond shown
+// against the plain frame's per 16 ms.
 bool ReportFrames(const std::string& backend, const std::vector<Frame>& on, const std::vector<Frame>& off,
-                  int levelsPassed) {
+                  const std::vector<Frame>& plainOn, const std::vector<Frame>& plainOff, int levelsPassed) {
+    const double limit = backend == "OpenGL" ? FRAME_COST_TARGET_OPENGL : FRAME_COST_TARGET_SOFTWARE;
+    const std::string target = bench::Format("target <= %.1fx", limit);
+    if (plainOn.empty()) {
+        bench::Row(backend + " plain frames in turns with the game's", "none drawn", "-", "-", false);
+        return false;
+    }
+    const double plain = bench::Median(Column(plainOn, &Frame::processCpuMs));
+    // The median plain frame of each turn, and for a game frame the mean of the turns before and after it.
+    std::vector<std::vector<double>> turns;
+    for (const Frame& f : plainOn) {
+        if (size_t(f.turnsBefore) >= turns.size()) turns.resize(size_t(f.turnsBefore) + 1);
+        turns[size_t(f.turnsBefore)].push_back(f.processCpuMs);
+    }
+    std::vector<double> turnMs;
+    for (const std::vector<double>& turn : turns) turnMs.push_back(bench::Median(turn));
+    const auto PlainNear = [&turnMs](const Frame& f) {
+        const size_t after = std::min(size_t(f.turnsBefore), turnMs.size() - 1);
+        const size_t before = f.turnsBefore > 0 ? size_t(f.turnsBefore) - 1 : after;
+        return (turnMs[before] + turnMs[after]) / 2;
+    };
+    bench::Row(
+        bench::Format("%s plain frame: clear + background + present, by the backend (median of %zu)",
+                      backend.c_str(), plainOn.size()),
+        bench::Format("%.3f ms CPU (main thread %.3f, wall %.3f)", plain,
+                      bench::Median(Column(plainOn, &Frame::threadCpuMs)),
+                      bench::Median(Column(plainOn, &Frame::wallMs))),
+        bench::Format("in turns of %d after every %d game frames", FRAMES_TURN_FRAMES, FRAMES_TURN_EVERY),
+        "-", std::string("info"));
+    bench::Note(bench::Format(
+        "%s plain frame: median %.3f ms CPU in the run with reuse on, %.3f ms in the run "
+        "with it off (%zu frames)",
+        backend.c_str(), plain, bench::Median(Column(plainOff, &Frame::processCpuMs)), plainOff.size()));
     struct RowKind {
         std::string name;
         std::function<bool(const Frame&)> keep;
@@ -474,28 +592,33 @@ bool ReportFrames(const std::string& backend, const std::vector<Frame>& on, cons
         const std::string figure =
             bench::Format("%s %s (median of %zu)", backend.c_str(), row.name.c_str(), withReuse.size());
         if (withReuse.empty() || without.empty()) {
-            bench::Row(figure, "no frames seen", "16 ms budget; target < 20 %", "-", false);
+            bench::Row(figure, "no frames seen", "plain frame; " + target, "-", false);
             allMet = false;
             continue;
         }
         const double cpu = bench::Median(Column(withReuse, &Frame::processCpuMs));
         const double cpuOff = bench::Median(Column(without, &Frame::processCpuMs));
-        // A frame shown for longer than a frame's budget (the credits, shown once for five seconds) is
-        // judged over its whole showing.
         const double shown = std::max(BUDGET_MS, bench::Median(Column(withReuse, &Frame::shownMs)));
-        const double share = 100 * cpu / shown;
-        const bool met = share < 20;
+        // Each frame against the plain frames of the turns either side of it, which met the same load.
+        std::vector<double> ratios;
+        for (const Frame& f : withReuse)
+            ratios.push_back((f.processCpuMs / std::max(BUDGET_MS, f.shownMs)) / (PlainNear(f) / BUDGET_MS));
+        const double ratio = bench::Median(ratios);
+        const bool met = ratio <= limit;
         allMet = allMet && met;
         bench::Row(figure,
                    bench::Format("reuse on %.3f ms CPU (main thread %.3f), off %.3f ms (%.1fx)", cpu,
                                  bench::Median(Column(withReuse, &Frame::threadCpuMs)), cpuOff,
                                  cpu > 0 ? cpuOff / cpu : 0.0),
-                   shown > BUDGET_MS ? bench::Format("shown %.0f ms; target < 20 %%", shown)
-                                     : std::string("16 ms budget; target < 20 %"),
-                   bench::Format("%.1f %%", share), met);
+                   shown > BUDGET_MS
+                       ? bench::Format("plain frame per 16 ms, this shown %.0f ms; %s", shown, target.c_str())
+                       : "plain frame; " + target,
+                   bench::Format("%.2fx", ratio), met);
         bench::Note(bench::Format(
-            "%s %s, reuse on: CPU p95 %.3f ms, max %.3f ms; wall median %.3f ms, p95 %.3f ms",
-            backend.c_str(), row.name.c_str(), bench::Percentile(Column(withReuse, &Frame::processCpuMs), 95),
+            "%s %s, reuse on: %.1f %% of %s; CPU p95 %.3f ms, max %.3f ms; wall median %.3f ms, p95 %.3f ms",
+            backend.c_str(), row.name.c_str(), 100 * cpu / shown,
+            shown > BUDGET_MS ? "its showing" : "the 16 ms budget",
+            bench::Percentile(Column(withReuse, &Frame::processCpuMs), 95),
             bench::Percentile(Column(withReuse, &Frame::processCpuMs), 100),
             bench::Median(Column(withReuse, &Frame::wallMs)),
             bench::Percentile(Column(withReuse, &Frame::wallMs), 95)));
@@ -550,128 +673,180 @@ bool ReportMemory(const std::string& backend) {
     return met;
 }
 
+// The intervals between presents of a loop's frames, each from the present before it (the other loop's, at
+// a turn), with how long the present calls took and how far apart they began.
+struct Intervals {
+    std::vector<double> between, presents, starts;
+};
+
+Intervals Spacing(std::vector<Frame>::const_iterator first, std::vector<Frame>::const_iterator last) {
+    Intervals spacing;
+    for (auto f = first; f != last; ++f) {
+        spacing.between.push_back(f->wallMs);
+        spacing.presents.push_back(f->presentMs);
+        spacing.starts.push_back(f->startsMs);
+    }
+    return spacing;
+}
+
+// The title loop's intervals as ratios to those of the bare loop that presented empty frames on the same
+// grid in turns with it: mean and 99th percentile.
 bool ReportPacing(const std::string& backend, const std::vector<double>& late, const std::string& noise,
                   const std::string& loadBefore, const std::string& loadAfter) {
-    // Present 1 is the black frame of the display start-up, present 2 the first title frame.
-    std::vector<double> intervals, presents;
-    for (size_t i = 2; i < run.frames.size() && intervals.size() < size_t(PACING_FRAMES); i++) {
-        intervals.push_back(run.frames[i].presentedAt - run.frames[i - 1].presentedAt);
-        presents.push_back(run.frames[i].presentMs);
-    }
-    // When the present calls began: the time stamps' spacing, before the present's own length adds to it.
-    std::vector<double> starts;
-    for (size_t i = 2; i < run.frames.size() && starts.size() < size_t(PACING_FRAMES); i++)
-        starts.push_back((run.frames[i].presentedAt - run.frames[i].presentMs) -
-                         (run.frames[i - 1].presentedAt - run.frames[i - 1].presentMs));
+    // Present 1 is the black frame of the display start-up, present 2 the first title frame, whose
+    // interval runs from the start-up.
+    const size_t first = std::min<size_t>(2, run.frames.size());
+    const Intervals game =
+        Spacing(run.frames.begin() + long(first),
+                run.frames.begin() + long(std::min(run.frames.size(), first + size_t(PACING_FRAMES))));
+    const Intervals bare = Spacing(run.baseline.begin(), run.baseline.end());
     if (const char* dump = std::getenv("CORVANE_BENCH_DUMP")) {
         if (FILE* out = std::fopen(dump, "w")) {
-            std::fprintf(out, "interval_ms,present_ms,start_interval_ms\n");
-            for (size_t i = 0; i < intervals.size(); i++)
-                std::fprintf(out, "%.3f,%.3f,%.3f\n", intervals[i], presents[i], starts[i]);
+            std::fprintf(out, "loop,interval_ms,present_ms,start_interval_ms\n");
+            for (const Intervals* loop : {&game, &bare})
+                for (size_t i = 0; i < loop->between.size(); i++)
+                    std::fprintf(out, "%s,%.3f,%.3f,%.3f\n", loop == &game ? "title" : "bare",
+                                 loop->between[i], loop->presents[i], loop->starts[i]);
             std::fclose(out);
         }
     }
-    double mean = bench::Mean(intervals), p99 = bench::Percentile(intervals, 99);
-    bool meanMet = intervals.size() == size_t(PACING_FRAMES) && std::fabs(mean - BUDGET_MS) <= 0.5;
-    bool p99Met = intervals.size() == size_t(PACING_FRAMES) && p99 < 18;
+    const bool complete =
+        game.between.size() == size_t(PACING_FRAMES) && bare.between.size() == size_t(PACING_FRAMES);
+    const double mean = bench::Mean(game.between), bareMean = bench::Mean(bare.between);
+    const double p99 = bench::Percentile(game.between, 99), bareP99 = bench::Percentile(bare.between, 99);
+    const double meanRatio = bareMean > 0 ? mean / bareMean : 0, p99Ratio = bareP99 > 0 ? p99 / bareP99 : 0;
+    const bool meanMet = complete && meanRatio > 0 && meanRatio <= PACING_MEAN_TARGET;
+    const bool p99Met = complete && p99Ratio > 0 && p99Ratio <= PACING_P99_TARGET;
+    const std::string bareFrames =
+        bench::Format("%zu empty frames of a bare loop, in turns", bare.between.size());
     bench::Row(
-        bench::Format("%s pacing, mean interval of %zu title frames", backend.c_str(), intervals.size()),
-        bench::Format("%.3f ms", mean), "16 ms; target within 0.5 ms", bench::Format("%.3fx", mean / 16),
-        meanMet);
+        bench::Format("%s pacing, mean interval of %zu title frames", backend.c_str(), game.between.size()),
+        bench::Format("%.3f ms", mean),
+        bench::Format("%.3f ms over %s; target <= %.2fx", bareMean, bareFrames.c_str(), PACING_MEAN_TARGET),
+        bench::Format("%.3fx", meanRatio), meanMet);
     bench::Row(bench::Format("%s pacing, 99th percentile interval", backend.c_str()),
-               bench::Format("%.3f ms", p99), "target < 18 ms", bench::Format("%.3fx", p99 / 16), p99Met);
-    bench::Note(
-        bench::Format("%s pacing: the present call took %.3f ms (median), %.3f ms (p99); the present calls "
-                      "began %.3f ms apart on average, %.3f ms at the 99th percentile",
-                      backend.c_str(), bench::Median(presents), bench::Percentile(presents, 99),
-                      bench::Mean(starts), bench::Percentile(starts, 99)));
-    bench::Note(
-        bench::Format("%s pacing: intervals %.3f..%.3f ms; %s; "
-                      "load average %s before, %s after; 1 ms sleeps woke late by %.3f ms (median), "
-                      "%.3f ms (p99), %.3f ms (max) over %zu sleeps",
-                      backend.c_str(), bench::Percentile(intervals, 0), bench::Percentile(intervals, 100),
-                      noise.c_str(), loadBefore.c_str(), loadAfter.c_str(), bench::Median(late),
-                      bench::Percentile(late, 99), bench::Percentile(late, 100), late.size()));
+               bench::Format("%.3f ms", p99),
+               bench::Format("%.3f ms over the bare loop's; target <= %.2fx", bareP99, PACING_P99_TARGET),
+               bench::Format("%.3fx", p99Ratio), p99Met);
+    for (const Intervals* loop : {&game, &bare})
+        bench::Note(bench::Format(
+            "%s pacing, %s: intervals %.3f..%.3f ms; the present call took %.3f ms (median), %.3f ms (p99); "
+            "the present calls began %.3f ms apart on average, %.3f ms at the 99th percentile",
+            backend.c_str(), loop == &game ? "title loop" : "bare loop", bench::Percentile(loop->between, 0),
+            bench::Percentile(loop->between, 100), bench::Median(loop->presents),
+            bench::Percentile(loop->presents, 99), bench::Mean(loop->starts),
+            bench::Percentile(loop->starts, 99)));
+    bench::Note(bench::Format(
+        "%s pacing: %s; load average %s before, %s after; 1 ms sleeps woke late by "
+        "%.3f ms (median), %.3f ms (p99), %.3f ms (max) over %zu sleeps",
+        backend.c_str(), noise.c_str(), loadBefore.c_str(), loadAfter.c_str(), bench::Median(late),
+        bench::Percentile(late, 99), bench::Percentile(late, 100), late.size()));
     return meanMet && p99Met;
 }
 
-// The median CPU time of frames through the layer without the game, 200 after 20 that warm the driver up
-// (a renderer may compile its drawing code at first use): cleared or not, with the game's full-screen
-// background or not, then that many small steady draws, the last one moving.
-double FloorFrameMs(bool clear, bool background, int draws, unsigned backgroundId, unsigned cursorId,
-                    double* threadMs = nullptr, double* wallMs = nullptr) {
-    const int FRAMES = 200, WARM_UP = 20;
+// Frames through the layer without the game, warmUp of them first, which warm the driver up (a renderer
+// may compile its drawing code at first use) and give frame reuse its picture: cleared or not, with the
+// game's full-screen background or not, then that many small steady draws, the last one moving. Returns
+// the frames after the warm-up.
+std::vector<Frame> FloorFrames(bool clear, bool background, int draws, unsigned backgroundId,
+                               unsigned cursorId, int frames, int warmUp) {
     size_t first = run.frames.size();
-    for (int i = 0; i < FRAMES + WARM_UP; i++) {
+    for (int i = 0; i < frames + warmUp; i++) {
         if (clear) C2D2_ClearScreen();
         if (background) C2D2_DrawSprite(backgroundId, 0, 0, 0);
         for (int d = 0; d < draws; d++)
             C2D2_DrawSprite(cursorId, 0, d * 37 % 760, d / 20 * 12 % 600 + (d == draws - 1 ? i % 8 : 0));
         C2D2_Sync(60);
     }
-    std::vector<Frame> frames(run.frames.begin() + long(first) + WARM_UP, run.frames.end());
-    if (threadMs != nullptr) *threadMs = bench::Median(Column(frames, &Frame::threadCpuMs));
-    if (wallMs != nullptr) *wallMs = bench::Median(Column(frames, &Frame::wallMs));
-    return bench::Median(Column(frames, &Frame::processCpuMs));
+    return std::vector<Frame>(run.frames.begin() + long(first) + warmUp, run.frames.end());
+}
+
+// Frame reuse on or off from the next frame, as a start of the layer with C2D2_FRAME_REUSE so set does.
+void SwitchReuse(bool on) {
+    if (on)
+        unsetenv("C2D2_FRAME_REUSE");
+    else
+        setenv("C2D2_FRAME_REUSE", "0", 1);
+    C2D2_StartReuse();
 }
 
 // Frames through the layer without the game: presents alone, cleared frames, and cleared frames with the
 // game's full-screen background, one info row each. Then frames of 1000, 1024, 1100 and 4000 small
 // steady draws over the background, either side of the most draws frame reuse holds back (1024), with
-// reuse on and off in turns: with reuse on, a draw past those held back must cost no more than one drawn
-// with reuse off (target: the extra CPU time per draw from 1100 to 4000 draws at most 1.25 x that with
-// reuse off), and no frame of them may cost more than 1.25 x what it costs with reuse off.
+// reuse on and off in turns in the same window, so that both meet the same load: with reuse on, a draw
+// past those held back must cost no more than one drawn with reuse off (target: the extra CPU time per
+// draw from 1100 to 4000 draws at most 1.25 x that with reuse off), and no frame of them may cost more
+// than 1.25 x what it costs with reuse off.
 bool MeasureFloor(const std::string& backend, bool opengl) {
     const int renderer = opengl ? C2D2_RENDERER_OPENGL : C2D2_RENDERER_SOFTWARE;
     const int COUNTS[] = {1000, 1024, 1100, 4000};
     const int COUNT_KINDS = int(sizeof COUNTS / sizeof COUNTS[0]);
-    double withReuse[COUNT_KINDS], without[COUNT_KINDS];
-    for (int reuse = 1; reuse >= 0; reuse--) {
-        if (reuse)
-            unsetenv("C2D2_FRAME_REUSE");
-        else
-            setenv("C2D2_FRAME_REUSE", "0", 1);
-        if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, renderer, "Corvane")) return false;
-        unsigned background = C2D2_CarregaSPriteset("./files/fundo.jpg", 800, 640);
-        unsigned cursor = C2D2_CarregaSPriteset("./files/splashMenu.png", 0, 0);
-        if (reuse) {
-            const struct {
-                const char* name;
-                bool clear, background;
-            } floors[] = {{"present only", false, false},
-                          {"clear + present", true, false},
-                          {"clear + background + present", true, true}};
-            for (const auto& f : floors) {
-                double thread = 0, wall = 0;
-                const double cpu = FloorFrameMs(f.clear, f.background, 0, background, cursor, &thread, &wall);
-                bench::Row(bench::Format("%s floor: %s (median of 200)", backend.c_str(), f.name),
-                           bench::Format("%.3f ms CPU (main thread %.3f, wall %.3f)", cpu, thread, wall),
-                           "16 ms budget", bench::Format("%.1f %%", 100 * cpu / BUDGET_MS),
-                           std::string("info"));
-            }
-        }
-        for (int k = 0; k < COUNT_KINDS; k++)
-            (reuse ? withReuse : without)[k] = FloorFrameMs(true, true, COUNTS[k], background, cursor);
-        C2D2_Shutdown();
-    }
+    // Turns of 20 frames, 16 for each count and setting, after 5 that warm up (reuse holds a draw back from
+    // its third steady frame on): 320 frames of each. Each turn with reuse on is judged against the turn
+    // with it off right after it, which met the same load, and the rows give the median of those ratios.
+    const int TURNS = 16, TURN_FRAMES = 20, TURN_WARM_UP = 5;
     unsetenv("C2D2_FRAME_REUSE");
+    if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, renderer, "Corvane")) return false;
+    unsigned background = C2D2_CarregaSPriteset("./files/fundo.jpg", 800, 640);
+    unsigned cursor = C2D2_CarregaSPriteset("./files/splashMenu.png", 0, 0);
+    const struct {
+        const char* name;
+        bool clear, background;
+    } floors[] = {{"present only", false, false},
+                  {"clear + present", true, false},
+                  {"clear + background + present", true, true}};
+    for (const auto& f : floors) {
+        const std::vector<Frame> frames = FloorFrames(f.clear, f.background, 0, background, cursor, 200, 20);
+        const double cpu = bench::Median(Column(frames, &Frame::processCpuMs));
+        bench::Row(bench::Format("%s floor: %s (median of %zu)", backend.c_str(), f.name, frames.size()),
+                   bench::Format("%.3f ms CPU (main thread %.3f, wall %.3f)", cpu,
+                                 bench::Median(Column(frames, &Frame::threadCpuMs)),
+                                 bench::Median(Column(frames, &Frame::wallMs))),
+                   "16 ms budget", bench::Format("%.1f %%", 100 * cpu / BUDGET_MS), std::string("info"));
+    }
+    std::vector<double> cpu[COUNT_KINDS][2];                 // [count][reuse on]: every frame's CPU time
+    double turnMs[TURNS][COUNT_KINDS][2];                    // and each turn's median
+    std::vector<double> ratios[COUNT_KINDS], perDrawRatios;  // on against off, turn by turn
+    for (int turn = 0; turn < TURNS; turn++) {
+        for (int k = 0; k < COUNT_KINDS; k++) {
+            for (int reuse = 1; reuse >= 0; reuse--) {
+                SwitchReuse(reuse == 1);
+                const std::vector<double> frames =
+                    Column(FloorFrames(true, true, COUNTS[k], background, cursor, TURN_FRAMES, TURN_WARM_UP),
+                           &Frame::processCpuMs);
+                cpu[k][reuse].insert(cpu[k][reuse].end(), frames.begin(), frames.end());
+                turnMs[turn][k][reuse] = bench::Median(frames);
+            }
+            ratios[k].push_back(turnMs[turn][k][1] / turnMs[turn][k][0]);
+        }
+        // The extra CPU time per draw from 1100 to 4000 draws, on against off.
+        perDrawRatios.push_back((turnMs[turn][3][1] - turnMs[turn][2][1]) /
+                                (turnMs[turn][3][0] - turnMs[turn][2][0]));
+    }
+    SwitchReuse(true);
+    C2D2_Shutdown();
+    double withReuse[COUNT_KINDS], without[COUNT_KINDS];
     bool met = true;
     for (int k = 0; k < COUNT_KINDS; k++) {
-        const bool cheaper = withReuse[k] <= without[k] * 1.25;
+        withReuse[k] = bench::Median(cpu[k][1]);
+        without[k] = bench::Median(cpu[k][0]);
+        const double ratio = bench::Median(ratios[k]);
+        const bool cheaper = ratio <= 1.25;
         met = met && cheaper;
-        bench::Row(bench::Format("%s floor: clear + background + %d small draws (median of 200)",
-                                 backend.c_str(), COUNTS[k]),
+        bench::Row(bench::Format("%s floor: clear + background + %d small draws (median of %zu)",
+                                 backend.c_str(), COUNTS[k], cpu[k][1].size()),
                    bench::Format("reuse on %.3f ms CPU, off %.3f ms", withReuse[k], without[k]),
-                   "reuse off; target on <= 1.25 x off", bench::Format("%.2fx", withReuse[k] / without[k]),
+                   "reuse off, turn by turn; target on <= 1.25 x off", bench::Format("%.2fx", ratio),
                    cheaper);
     }
     const double perDrawOn = (withReuse[3] - withReuse[2]) / (COUNTS[3] - COUNTS[2]);
     const double perDrawOff = (without[3] - without[2]) / (COUNTS[3] - COUNTS[2]);
-    const bool flat = perDrawOn <= perDrawOff * 1.25;
+    const double perDrawRatio = bench::Median(perDrawRatios);
+    const bool flat = perDrawRatio <= 1.25;
     bench::Row(
         bench::Format("%s floor: CPU per draw past those held back (1100 to 4000 draws)", backend.c_str()),
         bench::Format("reuse on %.2f us, off %.2f us", 1000 * perDrawOn, 1000 * perDrawOff),
-        "reuse off; target on <= 1.25 x off", bench::Format("%.2fx", perDrawOn / perDrawOff), flat);
+        "reuse off, turn by turn; target on <= 1.25 x off", bench::Format("%.2fx", perDrawRatio), flat);
     return met && flat;
 }
 
@@ -681,12 +856,12 @@ int PlayGame(bool opengl) {
     run.actions.clear();
     run.levelsPassed = 0;
     run.frames.clear();
+    run.baseline.clear();
+    run.syncsAtTurn = run.turnsDone = 0;
     run.holding = SDLKey(0);
     run.level = 0;
     ScreenBegins(TITLE);
-    run.lastProcessCpu = bench::ProcessCpuMs();
-    run.lastThreadCpu = bench::ThreadCpuMs();
-    run.lastWall = bench::WallMs();
+    StartClocks();
     if (opengl) return RunGame();
     if (!C2D2_Init(800, 640, C2D2_SCREEN_WINDOW, C2D2_RENDERER_SOFTWARE, "Corvane")) return -1;
     return RunGameScreens();
@@ -713,9 +888,7 @@ int main(int argc, char** argv) {
 
     if (mode == "floor") {
         run.fakeClock = true;
-        run.lastProcessCpu = bench::ProcessCpuMs();
-        run.lastThreadCpu = bench::ThreadCpuMs();
-        run.lastWall = bench::WallMs();
+        StartClocks();
         bool done = MeasureFloor(backend, opengl);
         if (chdir("/") != 0) perror("chdir");
         RemoveGameFolder(dir);
@@ -723,10 +896,10 @@ int main(int argc, char** argv) {
     }
     run.pacing = mode == "pacing";
     run.fakeClock = !run.pacing;
+    run.turns = run.pacing ? EMPTY_FRAMES : PLAIN_FRAMES;
+    run.turnEvery = run.pacing ? PACING_TURN_EVERY : FRAMES_TURN_EVERY;
+    run.turnFrames = run.pacing ? PACING_TURN_FRAMES : FRAMES_TURN_FRAMES;
     C2D2_SetSyncCallback(OnSync);
-    run.lastProcessCpu = bench::ProcessCpuMs();
-    run.lastThreadCpu = bench::ThreadCpuMs();
-    run.lastWall = bench::WallMs();
 
     NoiseProbe probe;
     std::string loadBefore = LoadAverage();
@@ -734,13 +907,14 @@ int main(int argc, char** argv) {
     const Jiffies before = CpuJiffies();
     // The pacing runs once with reuse as set; the frames run with it on, then off.
     int result = PlayGame(opengl);
-    std::vector<Frame> withReuse = run.frames, withoutReuse;
+    std::vector<Frame> withReuse = run.frames, withoutReuse, plainWithReuse = run.baseline, plainWithout;
     int levelsPassed = run.levelsPassed;
     if (!run.pacing && result == 0) {
         setenv("C2D2_FRAME_REUSE", "0", 1);
         result = PlayGame(opengl);
         unsetenv("C2D2_FRAME_REUSE");
         withoutReuse = run.frames;
+        plainWithout = run.baseline;
         levelsPassed += run.levelsPassed;
         run.frames = withReuse;
     }
@@ -763,7 +937,7 @@ int main(int argc, char** argv) {
     } else {
         bench::Note(backend + " frames: " + noise + "; load average " + loadBefore + " before, " + loadAfter +
                     " after");
-        met = ReportFrames(backend, withReuse, withoutReuse, levelsPassed);
+        met = ReportFrames(backend, withReuse, withoutReuse, plainWithReuse, plainWithout, levelsPassed);
         met = ReportMemory(backend) && met;
     }
     return met ? 0 : 1;

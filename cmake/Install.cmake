@@ -110,3 +110,10 @@ file(WRITE \"${CORVANE_MAN_INSTALLED}\" \"\${corvane_page}\")")
 install(FILES ${CORVANE_MAN_INSTALLED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/files/LICENSES
     DESTINATION ${CORVANE_DOC_DIR})
+# The pages and screenshots the README links, beside it in the folders they have in the checkout, so that
+# its links (and the pages' links back to it) resolve in the installed documents. Each folder is a
+# destination of its own, which the uninstall target's folder record then knows.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CORVANE_DOC_DIR}/docs
+    FILES_MATCHING PATTERN "*.md" PATTERN screenshots EXCLUDE)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots/ DESTINATION ${CORVANE_DOC_DIR}/docs/screenshots
+    FILES_MATCHING PATTERN "*.png")

@@ -108,6 +108,8 @@ if [[ "${1:-}" == "--inside" ]]; then
         failures=$((failures + 1))
     }
     not() { ! "$@"; }
+    # shellcheck source=tests/support/doc_links.sh
+    source "$source_dir/tests/support/doc_links.sh"
     mount --make-rprivate /
     root="$work/root"
     mkdir -p "$root"
@@ -140,10 +142,11 @@ if [[ "${1:-}" == "--inside" ]]; then
     for path in /usr/games/corvane /usr/lib/games/corvane/corvane /usr/share/games/corvane/files/fundo.jpg \
         /usr/share/applications/org.corvane.Corvane.desktop /usr/share/metainfo/org.corvane.Corvane.metainfo.xml \
         /usr/share/icons/hicolor/256x256/apps/org.corvane.Corvane.png /usr/share/man/man6/corvane.6.gz \
-        /usr/share/doc/corvane/copyright /usr/share/doc/corvane/README.md.gz; do
+        /usr/share/doc/corvane/copyright /usr/share/doc/corvane/README.md /usr/share/doc/corvane/docs/install.md; do
         check "the package has no $path" grep -qx "\.$path" <<< "$contents"
         check "the installed package has no $path" test -e "$root$path"
     done
+    same "links of the installed documents that do not resolve" "$(broken_links "$root/usr/share/doc/corvane")" ""
     game="$root/usr/lib/games/corvane/corvane"
     check "the installed game binary still has its symbol table" test -z "$(readelf -S "$game" | grep -E '\.symtab|\.debug_info')"
     build_id=$(readelf -n "$game" | awk '/Build ID/ { print $3 }')

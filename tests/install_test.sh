@@ -2,7 +2,8 @@
 # Installs the game into a temporary prefix and plays it through the installed launcher on a private X
 # server, with keys pressed for exact numbers of frames: the best count of level 1 must land in the player's own folder
 # while the install stays read-only, and survive a reinstall and an upgrade. Also checks the layout of a
-# DESTDIR install, the desktop entry, metainfo and icons, and an uninstall by the install manifest.
+# DESTDIR install, the desktop entry, metainfo and icons, the documents' links, and an uninstall by the
+# install manifest.
 # Run as: bash tests/install_test.sh SOURCE_DIR BINARY_DIR
 set -euo pipefail
 
@@ -95,6 +96,8 @@ export FRAME_KEYS_SHIM="$binary_dir/tests/frame_keys.so"
 
 # shellcheck source=tests/support/script_checks.sh
 source "$source_dir/tests/support/script_checks.sh"
+# shellcheck source=tests/support/doc_links.sh
+source "$source_dir/tests/support/doc_links.sh"
 prefix="$work/prefix"
 
 install_to --prefix "$prefix"
@@ -122,6 +125,11 @@ for size in 16 24 32 48 64 128 256; do
         "$(od --endian=big -An -tu4 -j16 -N8 "$prefix/share/icons/hicolor/${size}x$size/apps/$id.png" | tr -s ' ')" \
         " $size $size"
 done
+
+# The documents: the README with the pages and screenshots it links, every relative link resolving.
+docs="$prefix/share/doc/corvane"
+check "no README installed" test -f "$docs/README.md"
+same "links of the installed documents that do not resolve" "$(broken_links "$docs")" ""
 
 # A staged install (DESTDIR) lays out the same tree under the staging folder and nothing elsewhere.
 DESTDIR="$work/stage" install_to --prefix /usr/local
