@@ -128,10 +128,34 @@ if [[ "${1:-}" == "--inside" ]]; then
     echo "clean chroot build: $((SECONDS - started)) s"
     deb=$(cd "$dist" && ls corvane_*_*.deb)
     if ! cmp -s "$root/build/$deb" "$dist/$deb"; then
-        echo "FAIL: the .deb built in the clean chroot differs from this machine's"
-        diff <(dpkg-deb -I "$root/build/$deb"; dpkg-deb -c "$root/build/$deb") \
-            <(dpkg-deb -I "$dist/$deb"; dpkg-deb -c "$dist/$deb") | head -n 20 || true
-        failures=$((failures + 1))
+        # The chroot takes today's packages from the mirror, and this machine may hold older ones. Where
+        # the build's tools and headers differ, the debug data (and with it the build id) may differ while
+        # every installed byte else is the same: that is accepted, and said. Where they are the same, or
+        # anything but the build ids differs, the package is not the one this machine builds.
+        toolchain=(gcc-12 g++-12 cpp-12 libstdc++-12-dev binutils libc6-dev linux-libc-dev dpkg-dev debhelper
+            cmake libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libgl-dev libglx-dev)
+        versions() { "$@" dpkg-query -W -f='${Package} ${Version}\n' "${toolchain[@]}" 2> /dev/null | sort; }
+        moved=$(diff <(versions in_root) <(versions) | sed -n 's/^< /chroot: /p; s/^> /here: /p' | tr '\n' ' ' || true)
+        unpacked="$work/compare"
+        mkdir -p "$unpacked/chroot" "$unpacked/here"
+        dpkg-deb -R "$root/build/$deb" "$unpacked/chroot"
+        dpkg-deb -R "$dist/$deb" "$unpacked/here"
+        for tree in "$unpacked/chroot" "$unpacked/here"; do
+            rm "$tree/DEBIAN/md5sums"
+            while IFS= read -r -d '' elf; do
+                [[ $(head -c 4 "$elf" | tr -d '\177') == ELF ]] || continue
+                objcopy --remove-section=.note.gnu.build-id --remove-section=.gnu_debuglink "$elf"
+            done < <(find "$tree" -type f -perm -u+x -print0)
+        done
+        if [[ -n "$moved" ]] && diff -r "$unpacked/chroot" "$unpacked/here" > "$work/compare.txt"; then
+            echo "NOTE: the clean chroot's .deb differs from this machine's only in its build ids; the build's packages differ: $moved"
+        else
+            echo "FAIL: the .deb built in the clean chroot differs from this machine's${moved:+ (packages: $moved)}"
+            diff <(dpkg-deb -I "$root/build/$deb"; dpkg-deb -c "$root/build/$deb") \
+                <(dpkg-deb -I "$dist/$deb"; dpkg-deb -c "$dist/$deb") | head -n 20 || true
+            head -n 20 "$work/compare.txt" 2> /dev/null || true
+            failures=$((failures + 1))
+        fi
     fi
 
     # Installed with apt from the configured mirror, as a player installs it.
