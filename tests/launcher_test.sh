@@ -40,7 +40,7 @@ install_to --prefix "$prefix"
 launcher="$prefix/bin/corvane"
 assets="$prefix/share/games/corvane/files"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$binary_dir/CMakeCache.txt")
-usage='usage: corvane [--help | --version | --fullscreen | --window]'
+usage='usage: corvane [--help | --version | --fullscreen | --window | --lang LANGUAGE]'
 
 # How many starts that went as far as loading the music (after every image) a file of the game's output
 # shows (in a log, since the heading of its last run), matched byte by byte, whatever their character
@@ -106,8 +106,10 @@ aim_in_level() {
 # Whether the game's process has ended.
 ended() { ! kill -0 "$game" 2> /dev/null; }
 
-# --- Options answer without starting the game; anything else is refused with the usage line.
-for case in "--help|0|$usage" "--version|0|corvane $version" "--bogus|2|" "-x|2|" "extra|2|"; do
+# --- Options answer without starting the game; anything else is refused with the usage line, as is a
+# language that is no code or has no table installed.
+for case in "--help|0|$usage" "--version|0|corvane $version" "--bogus|2|" "-x|2|" "extra|2|" "--lang|2|" \
+    "--lang=de|2|" "--lang=EN|2|" "--lang=../en|2|"; do
     IFS='|' read -r option expected first <<< "$case"
     player="$work/options$option"
     code=0
