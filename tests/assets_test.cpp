@@ -357,9 +357,11 @@ TEST(AssetImages, BestCountsSitInTheMiddleOfTheirBoxes) {
         const char* picture;
         int x, y;
     };
-    const Spot spots[] = {{"fases2.jpg", 98, 185}, {"fases3.jpg", 98, 177},  {"fases3.jpg", 288, 177},
-                          {"fases4.jpg", 98, 177}, {"fases4.jpg", 288, 177}, {"fases4.jpg", 490, 177},
-                          {"fases4.jpg", 660, 177}};
+    const Spot spots[] = {{"fases2.jpg", 98, 185},    {"fases3.jpg", 98, 177},    {"fases3.jpg", 288, 177},
+                          {"fases4.jpg", 98, 177},    {"fases4.jpg", 288, 177},   {"fases4.jpg", 490, 177},
+                          {"fases4.jpg", 660, 177},   {"fases2-en.jpg", 98, 185}, {"fases3-en.jpg", 98, 177},
+                          {"fases3-en.jpg", 288, 177}, {"fases4-en.jpg", 98, 177}, {"fases4-en.jpg", 288, 177},
+                          {"fases4-en.jpg", 490, 177}, {"fases4-en.jpg", 660, 177}};
     // The digits' ink rows and columns inside their cells.
     int top = 32, bottom = -1, first[10], last[10];
     for (int d = 0; d < 10; d++) {

@@ -53,6 +53,25 @@ void Panel(cairo_t* cr, double x, double y, double w, double h, double alpha) {
     cairo_stroke(cr);
 }
 
+// The texts that did not fit their room on a picture, each with its width and room; a language's texts
+// must fit where the Portuguese ones do, in the same style, so the maker refuses a picture with any.
+std::vector<std::string> overflows;
+
+// Notes a text wider than the room it has.
+void Room(cairo_t* cr, const std::string& text, const TextStyle& style, double room) {
+    const double width = TextWidth(cr, text, style);
+    if (width > room)
+        overflows.push_back("\"" + text + "\" is " + std::to_string(int(std::ceil(width))) + " pixels wide, " +
+                            "its room " + std::to_string(int(room)));
+}
+
+// Draws a text as DrawText does, after checking that it fits its room.
+void DrawTextIn(cairo_t* cr, double room, const std::string& text, double x, double y, Align align,
+                const TextStyle& style) {
+    Room(cr, text, style, room);
+    DrawText(cr, text, x, y, align, style);
+}
+
 // Draws frame `frame` of a sprite sheet SVG scaled by `scale` with its top-left at (x, y), turned by
 // `degrees` counterclockwise about the frame's centre, as the game turns its sprites.
 void DrawArtFrame(cairo_t* cr, const char* svg, int sheetWidth, int sheetHeight, int frameWidth,
@@ -181,6 +200,7 @@ const double LEGEND_CAP_HEIGHT = 26;
 const double LEGEND_CAP_GAP = 4;     // between the keys of one entry
 const double LEGEND_LABEL_GAP = 5;   // between the keys and their label
 const double LEGEND_ENTRY_GAP = 10;  // between entries
+const double LEGEND_ROOM = 800 - 2 * 8;  // the screen with a margin at each side
 
 // The size of an entry's key labels as a share of the cap's height.
 double LabelShare(const LegendEntry& entry) {
@@ -211,6 +231,9 @@ void KeyLegend(cairo_t* cr, const LanguageTable& t) {
         width += LEGEND_LABEL_GAP - LEGEND_CAP_GAP + TextWidth(cr, entry.does, label) + LEGEND_ENTRY_GAP;
     }
     width -= LEGEND_ENTRY_GAP;
+    if (width > LEGEND_ROOM)
+        overflows.push_back("the key legend is " + std::to_string(int(std::ceil(width))) + " pixels wide, its room " +
+                            std::to_string(int(LEGEND_ROOM)));
     double x = SCREEN_WIDTH / 2.0 - width / 2;
     const double middle = LEGEND_TOP + LEGEND_CAP_HEIGHT / 2;
     for (const LegendEntry& entry : entries) {
@@ -253,19 +276,21 @@ bool MakeTitle(const std::string& out, const LanguageTable& t) {
 
     // Name of the game.
     DrawText(cr, "Corvane", 400, 132, Align::Center, Style(Face::SerifBold, 104, PALE_GOLD, GOLD, 8, 4));
-    DrawText(cr, t.Text("title.tagline"), 400, 166, Align::Center,
+    DrawTextIn(cr, 760, t.Text("title.tagline"), 400, 166, Align::Center,
              Style(Face::SansBold, 20, CREAM, CREAM, 3, 0));
 
     // The menu: the cursor is drawn at x 300 and y 187, 237, 287, 56 x 36 pixels; each entry sits
     // to its right on the cursor's middle line.
     Panel(cr, 280, 178, 300, 154, 0.62);
+    // The entries start at x 370 and end clear of the panel's right edge at 580.
+    const double MENU_ROOM = 580 - 370 - 10;
     const std::string entries[3] = {t.Text("menu.play"), t.Text("menu.credits"), t.Text("menu.quit")};
     for (int i = 0; i < 3; ++i) {
         const double middle = 187 + 50 * i + 18;
-        DrawText(cr, entries[i], 370, middle + 12.5, Align::Left,
+        DrawTextIn(cr, MENU_ROOM, entries[i], 370, middle + 12.5, Align::Left,
                  Style(Face::SansBold, 34, CREAM, {0.97, 0.84, 0.55}, 4, 2));
     }
-    DrawText(cr, t.Text("title.keys"), 400, 628, Align::Center,
+    DrawTextIn(cr, 400, t.Text("title.keys"), 400, 628, Align::Center,
              Style(Face::SansBold, 17, CREAM, CREAM, 3, 0));
     cairo_destroy(cr);
     const bool ok = Save(canvas, out + "/" + t.FileName("splash.jpg"), 92);
@@ -277,15 +302,15 @@ bool MakeCredits(const std::string& out, const LanguageTable& t) {
     cairo_surface_t* canvas = NewCanvas(SCREEN_WIDTH, SCREEN_HEIGHT);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.35);
-    DrawText(cr, t.Text("credits.title"), 400, 78, Align::Center, Style(Face::SerifBold, 60, PALE_GOLD, GOLD, 6, 3));
+    DrawTextIn(cr, 680, t.Text("credits.title"), 400, 78, Align::Center, Style(Face::SerifBold, 60, PALE_GOLD, GOLD, 6, 3));
     Panel(cr, 60, 100, 680, 440, 0.78);
     double y = 140;
     for (const CreditsLine& line : t.credits) {
         if (line.kind == CreditsLine::Heading) {
-            DrawText(cr, line.text, 400, y, Align::Center, Style(Face::SansBold, 24, PALE_GOLD, GOLD, 3, 0));
+            DrawTextIn(cr, 656, line.text, 400, y, Align::Center, Style(Face::SansBold, 24, PALE_GOLD, GOLD, 3, 0));
             y += 29;
         } else if (line.kind == CreditsLine::Line) {
-            DrawText(cr, line.text, 400, y, Align::Center, Style(Face::Sans, 18, CREAM, CREAM, 0, 0));
+            DrawTextIn(cr, 656, line.text, 400, y, Align::Center, Style(Face::Sans, 18, CREAM, CREAM, 0, 0));
             y += 23;
         } else {
             y += 11;
@@ -308,6 +333,7 @@ bool MakeCredits(const std::string& out, const LanguageTable& t) {
 // either count sits within 5 pixels of the middle of its box.
 const double COUNT_INK_SHIFT = 3;
 const double CARD_WIDTH = 150;
+const double CARD_ROOM = CARD_WIDTH - 12;  // a card's texts, clear of its border
 
 // Level selection picture with `open` levels open (1 to LEVEL_COUNT); the levels before the last open one
 // have been passed and get their best count drawn by the game at LevelCountTop.
@@ -315,7 +341,7 @@ bool MakeLevelSelect(const std::string& out, const LanguageTable& t, int open) {
     cairo_surface_t* canvas = NewCanvas(SCREEN_WIDTH, SCREEN_HEIGHT);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.30);
-    DrawText(cr, t.Text("select.title"), 400, 60, Align::Center, Style(Face::SerifBold, 46, PALE_GOLD, GOLD, 5, 3));
+    DrawTextIn(cr, 760, t.Text("select.title"), 400, 60, Align::Center, Style(Face::SerifBold, 46, PALE_GOLD, GOLD, 5, 3));
     for (int level = 1; level <= LEVEL_COUNT; ++level) {
         const double cx = LEVEL_COUNT_CENTRES[level - 1] + COUNT_INK_SHIFT;
         const double left = cx - CARD_WIDTH / 2;
@@ -323,12 +349,12 @@ bool MakeLevelSelect(const std::string& out, const LanguageTable& t, int open) {
         Panel(cr, left, 84, CARD_WIDTH, 222, isOpen ? 0.80 : 0.55);
         const Rgb titleTop = isOpen ? PALE_GOLD : Rgb{0.62, 0.6, 0.68};
         const Rgb titleBottom = isOpen ? GOLD : Rgb{0.5, 0.48, 0.56};
-        DrawText(cr, t.Text("select.level") + " " + std::to_string(level), cx, 120, Align::Center,
+        DrawTextIn(cr, CARD_ROOM, t.Text("select.level") + " " + std::to_string(level), cx, 120, Align::Center,
                  Style(Face::SansBold, 26, titleTop, titleBottom, 3, 0));
         // The count box: the game writes two 32-pixel characters with their top at countTop.
         const double countTop = LevelCountTop(open - 1, level);
         if (isOpen) {
-            DrawText(cr, t.Text("select.best"), cx, countTop - 8, Align::Center,
+            DrawTextIn(cr, CARD_ROOM, t.Text("select.best"), cx, countTop - 8, Align::Center,
                      Style(Face::SansBold, 15, CREAM, CREAM, 2.5, 0));
             RoundedRect(cr, cx - 38, countTop - 3, 76, 40, 8);
             cairo_set_source_rgba(cr, 0.02, 0.02, 0.06, 0.75);
@@ -337,24 +363,24 @@ bool MakeLevelSelect(const std::string& out, const LanguageTable& t, int open) {
             cairo_set_line_width(cr, 1.5);
             cairo_stroke(cr);
             if (level == open && open < LEVEL_COUNT) {
-                DrawText(cr, t.Text("select.new"), cx, countTop + 26, Align::Center,
+                DrawTextIn(cr, CARD_ROOM, t.Text("select.new"), cx, countTop + 26, Align::Center,
                          Style(Face::SansBold, 18, {0.75, 0.95, 0.6}, {0.5, 0.8, 0.4}, 2.5, 0));
             }
         } else {
             Padlock(cr, cx, 186);
-            DrawText(cr, t.Text("select.locked"), cx, 232, Align::Center,
+            DrawTextIn(cr, CARD_ROOM, t.Text("select.locked"), cx, 232, Align::Center,
                      Style(Face::SansBold, 15, {0.75, 0.73, 0.8}, {0.75, 0.73, 0.8}, 2.5, 0));
         }
-        DrawText(cr, t.Text("select.key"), cx, 252, Align::Center, Style(Face::Sans, 13, CREAM, CREAM, 0, 0));
+        DrawTextIn(cr, CARD_ROOM, t.Text("select.key"), cx, 252, Align::Center, Style(Face::Sans, 13, CREAM, CREAM, 0, 0));
         KeyCap(cr, std::to_string(level), cx, 278, 40, 34, isOpen);
     }
     // The hint under the cards, by the number of open levels.
-    DrawText(cr, t.Text("select.hint" + std::to_string(open)), 400, 358, Align::Center,
+    DrawTextIn(cr, 760, t.Text("select.hint" + std::to_string(open)), 400, 358, Align::Center,
              Style(Face::SansBold, 24, CREAM, {0.97, 0.84, 0.55}, 3.5, 2));
-    DrawText(cr, t.Text("select.goal"), 400, 386, Align::Center,
+    DrawTextIn(cr, 760, t.Text("select.goal"), 400, 386, Align::Center,
              Style(Face::SansBold, 17, CREAM, CREAM, 3, 0));
     KeyCap(cr, t.Text("legend.esc"), 62, 606, 62, 36, true);
-    DrawText(cr, t.Text("select.back"), 104, 613, Align::Left, Style(Face::SansBold, 18, CREAM, CREAM, 3, 0));
+    DrawTextIn(cr, 680, t.Text("select.back"), 104, 613, Align::Left, Style(Face::SansBold, 18, CREAM, CREAM, 3, 0));
     cairo_destroy(cr);
     const bool ok = Save(canvas, out + "/" + t.FileName("fases" + std::to_string(open) + ".jpg"), 92);
     cairo_surface_destroy(canvas);
@@ -397,6 +423,10 @@ bool MakePictures(const std::string& out) {
         ok = MakeCredits(out, t) && ok;
         for (int open = 1; open <= LEVEL_COUNT; ++open) ok = MakeLevelSelect(out, t, open) && ok;
         if (&t != &tables.front()) ok = WriteGameTexts(out, t) && ok;
+        for (const std::string& overflow : overflows)
+            std::fprintf(stderr, "text/%s.txt: %s\n", t.code.c_str(), overflow.c_str());
+        ok = overflows.empty() && ok;
+        overflows.clear();
     }
     return ok;
 }
