@@ -124,6 +124,19 @@ for case in "--help|0|$usage" "--version|0|corvane $version" "--bogus|2|" "-x|2|
     fi
 done
 
+# --- --lang reaches the game: the launcher starts it with the language named, and without one the game
+# chooses from the locale itself.
+record_arguments() { tr '\0' ' ' < "/proc/$game/cmdline" > "$work/cmdline" 2> /dev/null || true; }
+for case in "--lang=en|--lang en " "--lang pt|--lang pt " "|"; do
+    IFS='|' read -r option expected <<< "$case"
+    : > "$work/cmdline"
+    while_running=record_arguments
+    # shellcheck disable=SC2086 # the option and its value, when there is one
+    check "corvane $option: the game did not start" session "$work/out" "$work/out" HOME="$work/home-lang" "$launcher" $option
+    while_running=
+    same "the game's arguments after corvane $option" "$(sed 's|^[^ ]*/corvane ||' "$work/cmdline")" "$expected"
+done
+
 # --- A per-user install into ~/.local beside the player's folder there, made before or after a game
 # started from a system-wide install: either way the game loads every asset and the install keeps them.
 for order in user-first system-first; do
