@@ -686,8 +686,9 @@ TEST(AssetSounds, MusicCarriesOnSmallSpeakersBelowTheCues) {
 // texts exactly as files/ holds them, in each language.
 TEST(AssetRemake, EveryLanguagesPicturesAndTextsByteForByte) {
     tst::TempDir out;
-    // The maker's libraries keep caches to the end of the process, which a leak checker would report.
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 '" CORVANE_ASSET_MAKER "' '" CORVANE_SOURCE_DIR
+    // The maker's libraries keep caches to the end of the process, which a leak checker would report; the
+    // other sanitizer options the run was given stay.
+    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '" CORVANE_ASSET_MAKER "' '" CORVANE_SOURCE_DIR
                                 "/tools/assets' '" + out.Path() + "' pictures";
     ASSERT_EQ(0, std::system(command.c_str())) << command;
     std::vector<std::string> made;
