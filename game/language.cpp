@@ -57,9 +57,12 @@ bool TableText(const char* table, const char* key, char text[GAME_TEXT_SIZE]) {
 bool ReadTable(const char* code, GameTexts& texts) {
     char path[64];
     std::snprintf(path, sizeof path, "./files/textos-%s.txt", code);
+    // An asset like the pictures beside it, read as they are: no lock, nothing written.
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
     char table[TABLE_SIZE];
-    const int length = C2D2_ReadSaveFile(path, table, TABLE_SIZE - 1);
-    if (length < 0) return false;
+    const size_t length = std::fread(table, 1, TABLE_SIZE - 1, file);
+    std::fclose(file);
     table[length] = '\0';
     return TableText(table, "game.angle", texts.angle) && TableText(table, "game.force", texts.force) &&
            TableText(table, "game.shots", texts.shots) && TableText(table, "game.win", texts.win) &&
