@@ -29,7 +29,8 @@ Language current = {"pt", PORTUGUESE};
 // with two or three letters followed by its end, '_', '-', '.' or '@'.
 bool CodeOf(const char* locale, size_t length, char code[CODE_SIZE]) {
     size_t n = 0;
-    while (n < length && n < CODE_SIZE && ((locale[n] >= 'a' && locale[n] <= 'z') || (locale[n] >= 'A' && locale[n] <= 'Z'))) {
+    while (n < length && n < CODE_SIZE &&
+           ((locale[n] >= 'a' && locale[n] <= 'z') || (locale[n] >= 'A' && locale[n] <= 'Z'))) {
         code[n] = char(locale[n] | 0x20);
         n++;
     }
@@ -42,7 +43,8 @@ bool CodeOf(const char* locale, size_t length, char code[CODE_SIZE]) {
 bool TableText(const char* table, const char* key, char text[GAME_TEXT_SIZE]) {
     const size_t keyLength = std::strlen(key);
     for (const char* line = table; *line; line += std::strcspn(line, "\n"), line += *line == '\n') {
-        if (std::strncmp(line, key, keyLength) != 0 || std::strncmp(line + keyLength, " = ", 3) != 0) continue;
+        if (std::strncmp(line, key, keyLength) != 0 || std::strncmp(line + keyLength, " = ", 3) != 0)
+            continue;
         const char* start = line + keyLength + 3;
         size_t length = std::strcspn(start, "\r\n");
         if (length == 0 || length >= GAME_TEXT_SIZE) return false;
@@ -127,8 +129,10 @@ void ChooseLanguage(int argc, char** argv) {
     }
     if (asked != nullptr) {
         if (UseLanguage(asked)) return;
-        std::fprintf(stderr, "corvane: the language \"%s\" has no table ./files/textos-%s.txt; using the "
-                     "player's languages\n", asked, asked);
+        std::fprintf(stderr,
+                     "corvane: the language \"%s\" has no table ./files/textos-%s.txt; using the "
+                     "player's languages\n",
+                     asked, asked);
     }
     char locales[LOCALES_SIZE];
     C2D2_UserLanguages(locales, LOCALES_SIZE);

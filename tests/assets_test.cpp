@@ -357,11 +357,12 @@ TEST(AssetImages, BestCountsSitInTheMiddleOfTheirBoxes) {
         const char* picture;
         int x, y;
     };
-    const Spot spots[] = {{"fases2.jpg", 98, 185},    {"fases3.jpg", 98, 177},    {"fases3.jpg", 288, 177},
-                          {"fases4.jpg", 98, 177},    {"fases4.jpg", 288, 177},   {"fases4.jpg", 490, 177},
-                          {"fases4.jpg", 660, 177},   {"fases2-en.jpg", 98, 185}, {"fases3-en.jpg", 98, 177},
-                          {"fases3-en.jpg", 288, 177}, {"fases4-en.jpg", 98, 177}, {"fases4-en.jpg", 288, 177},
-                          {"fases4-en.jpg", 490, 177}, {"fases4-en.jpg", 660, 177}};
+    const Spot spots[] = {
+        {"fases2.jpg", 98, 185},     {"fases3.jpg", 98, 177},    {"fases3.jpg", 288, 177},
+        {"fases4.jpg", 98, 177},     {"fases4.jpg", 288, 177},   {"fases4.jpg", 490, 177},
+        {"fases4.jpg", 660, 177},    {"fases2-en.jpg", 98, 185}, {"fases3-en.jpg", 98, 177},
+        {"fases3-en.jpg", 288, 177}, {"fases4-en.jpg", 98, 177}, {"fases4-en.jpg", 288, 177},
+        {"fases4-en.jpg", 490, 177}, {"fases4-en.jpg", 660, 177}};
     // The digits' ink rows and columns inside their cells.
     int top = 32, bottom = -1, first[10], last[10];
     for (int d = 0; d < 10; d++) {
@@ -688,8 +689,9 @@ TEST(AssetRemake, EveryLanguagesPicturesAndTextsByteForByte) {
     tst::TempDir out;
     // The maker's libraries keep caches to the end of the process, which a leak checker would report; the
     // other sanitizer options the run was given stay.
-    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '" CORVANE_ASSET_MAKER "' '" CORVANE_SOURCE_DIR
-                                "/tools/assets' '" + out.Path() + "' pictures";
+    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '" CORVANE_ASSET_MAKER
+                                "' '" CORVANE_SOURCE_DIR "/tools/assets' '" +
+                                out.Path() + "' pictures";
     ASSERT_EQ(0, std::system(command.c_str())) << command;
     std::vector<std::string> made;
     if (DIR* dir = opendir(out.Path().c_str())) {
@@ -702,10 +704,12 @@ TEST(AssetRemake, EveryLanguagesPicturesAndTextsByteForByte) {
         SCOPED_TRACE(name);
         const std::string remade = tst::ReadFile(out.Path() + "/" + name);
         EXPECT_FALSE(remade.empty());
-        EXPECT_TRUE(remade == tst::ReadFile(AssetPath(name))) << "files/" << name << " is not what the sources make";
+        EXPECT_TRUE(remade == tst::ReadFile(AssetPath(name)))
+            << "files/" << name << " is not what the sources make";
     }
     // Both languages: the Portuguese pictures under their own names, the English ones beside them.
-    for (const char* name : {"splash.jpg", "fundo.jpg", "creditos.png", "fases1.jpg", "fases4.jpg",
-                             "splash-en.jpg", "fundo-en.jpg", "creditos-en.png", "fases4-en.jpg", "textos-en.txt"})
+    for (const char* name :
+         {"splash.jpg", "fundo.jpg", "creditos.png", "fases1.jpg", "fases4.jpg", "splash-en.jpg",
+          "fundo-en.jpg", "creditos-en.png", "fases4-en.jpg", "textos-en.txt"})
         EXPECT_TRUE(std::binary_search(made.begin(), made.end(), name)) << name << " was not made";
 }

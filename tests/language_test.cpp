@@ -60,24 +60,24 @@ TEST(Language, ChosenFromTheEnvironmentInTheUsualOrder) {
         const char* language;
     };
     const Case cases[] = {
-        {{nullptr, nullptr, nullptr, nullptr}, "pt"},                // no locale at all
-        {{nullptr, nullptr, nullptr, "C"}, "pt"},                    // the C locale
-        {{nullptr, nullptr, nullptr, "C.UTF-8"}, "pt"},              // the C locale with a character set
-        {{"en", "POSIX", nullptr, "en_US.UTF-8"}, "pt"},             // POSIX wins, LANGUAGE unheard
-        {{"en", nullptr, nullptr, "C"}, "pt"},                       // LANGUAGE counts only beside a locale
-        {{nullptr, nullptr, nullptr, "pt_BR.UTF-8"}, "pt"},          // Portuguese
-        {{nullptr, nullptr, nullptr, "pt_PT"}, "pt"},                // any Portuguese
-        {{nullptr, nullptr, nullptr, "en_GB.UTF-8"}, "en"},          // English
-        {{nullptr, nullptr, nullptr, "fr_FR.UTF-8"}, "en"},          // a language without a table
-        {{nullptr, nullptr, nullptr, "de_DE.UTF-8"}, "de"},          // a third language by its table
-        {{nullptr, "en_US.UTF-8", "pt_BR", "pt_BR"}, "en"},          // LC_ALL over the others
-        {{nullptr, nullptr, "en_US.UTF-8", "pt_BR"}, "en"},          // LC_MESSAGES over LANG
-        {{nullptr, "", "", "en_US"}, "en"},                          // empty variables count as unset
-        {{"pt_BR:en", nullptr, nullptr, "en_US.UTF-8"}, "pt"},       // LANGUAGE over the locale
-        {{"fr:es:en", nullptr, nullptr, "pt_BR.UTF-8"}, "en"},       // the first of the list with a table
-        {{"fr:pt", nullptr, nullptr, "en_US.UTF-8"}, "pt"},          // ... which may be Portuguese
-        {{"fr:de:en", nullptr, nullptr, "fr_FR"}, "de"},             // ... or the third language
-        {{"::x/../..:en", nullptr, nullptr, "fr_FR"}, "en"},         // names that are no language skipped
+        {{nullptr, nullptr, nullptr, nullptr}, "pt"},           // no locale at all
+        {{nullptr, nullptr, nullptr, "C"}, "pt"},               // the C locale
+        {{nullptr, nullptr, nullptr, "C.UTF-8"}, "pt"},         // the C locale with a character set
+        {{"en", "POSIX", nullptr, "en_US.UTF-8"}, "pt"},        // POSIX wins, LANGUAGE unheard
+        {{"en", nullptr, nullptr, "C"}, "pt"},                  // LANGUAGE counts only beside a locale
+        {{nullptr, nullptr, nullptr, "pt_BR.UTF-8"}, "pt"},     // Portuguese
+        {{nullptr, nullptr, nullptr, "pt_PT"}, "pt"},           // any Portuguese
+        {{nullptr, nullptr, nullptr, "en_GB.UTF-8"}, "en"},     // English
+        {{nullptr, nullptr, nullptr, "fr_FR.UTF-8"}, "en"},     // a language without a table
+        {{nullptr, nullptr, nullptr, "de_DE.UTF-8"}, "de"},     // a third language by its table
+        {{nullptr, "en_US.UTF-8", "pt_BR", "pt_BR"}, "en"},     // LC_ALL over the others
+        {{nullptr, nullptr, "en_US.UTF-8", "pt_BR"}, "en"},     // LC_MESSAGES over LANG
+        {{nullptr, "", "", "en_US"}, "en"},                     // empty variables count as unset
+        {{"pt_BR:en", nullptr, nullptr, "en_US.UTF-8"}, "pt"},  // LANGUAGE over the locale
+        {{"fr:es:en", nullptr, nullptr, "pt_BR.UTF-8"}, "en"},  // the first of the list with a table
+        {{"fr:pt", nullptr, nullptr, "en_US.UTF-8"}, "pt"},     // ... which may be Portuguese
+        {{"fr:de:en", nullptr, nullptr, "fr_FR"}, "de"},        // ... or the third language
+        {{"::x/../..:en", nullptr, nullptr, "fr_FR"}, "en"},    // names that are no language skipped
     };
     for (const Case& c : cases) {
         std::string what;
@@ -111,8 +111,8 @@ TEST(Language, ATableIsUsedWholeOrNotAtAll) {
         bool used;
     };
     const std::string tooLong(GAME_TEXT_SIZE, 'x');
-    const std::string longTable = "game.angle = Winkel\ngame.force = Kraft\ngame.shots = " + tooLong +
-                                  "\ngame.win = Geschafft!\n";
+    const std::string longTable =
+        "game.angle = Winkel\ngame.force = Kraft\ngame.shots = " + tooLong + "\ngame.win = Geschafft!\n";
     const Case cases[] = {
         {GERMAN, true},
         {"# notes\r\ngame.win = Geschafft!\r\ngame.shots = S\r\ngame.force = K\r\ngame.angle = W\r\n", true},

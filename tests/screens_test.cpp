@@ -20,7 +20,8 @@ const scr::Assets& Assets(const std::string& language = "pt") {
     static std::map<std::string, scr::Assets> loaded;
     auto it = loaded.find(language);
     if (it == loaded.end())
-        it = loaded.emplace(language, scr::LoadAssets(std::string(CORVANE_SOURCE_DIR) + "/files", language)).first;
+        it = loaded.emplace(language, scr::LoadAssets(std::string(CORVANE_SOURCE_DIR) + "/files", language))
+                 .first;
     return it->second;
 }
 
@@ -48,7 +49,8 @@ const scr::Image& Black() {
 }
 
 std::string Name(const std::string& what, int renderer, const std::string& language = "pt") {
-    return what + (renderer == C2D2_RENDERER_OPENGL ? "-gl" : "-sw") + (language == "pt" ? "" : "-" + language);
+    return what + (renderer == C2D2_RENDERER_OPENGL ? "-gl" : "-sw") +
+           (language == "pt" ? "" : "-" + language);
 }
 
 // A renderer and a language.
@@ -92,7 +94,8 @@ TEST_P(Screens, TitleWithEachCursorPositionAndTheCredits) {
 // so there the aiming pose is missing.
 scr::Image LevelStart(int level, int renderer, const std::string& language) {
     const scr::Hud start = {" 00.00", " 00.00", " 0"};
-    return scr::AimingScreen(Assets(language), Levels()[level - 1], 0, start, renderer == C2D2_RENDERER_OPENGL);
+    return scr::AimingScreen(Assets(language), Levels()[level - 1], 0, start,
+                             renderer == C2D2_RENDERER_OPENGL);
 }
 
 // The pixels that a turned frame covers, one pixel wider all round.
@@ -174,7 +177,8 @@ TEST_P(Screens, LevelSelectionForATableOfCountFilesAndTheLevelsItsKeysStart) {
                                              Name(what + "-refused", renderer, language)));
             else
                 EXPECT_TRUE(tst::FramesMatch(answer, LevelStart(level, renderer, language),
-                                             LevelRules(level, renderer), Name(what + "-level", renderer, language)));
+                                             LevelRules(level, renderer),
+                                             Name(what + "-level", renderer, language)));
         }
     }
 }
@@ -279,7 +283,8 @@ TEST(LevelScreens, FlightFramesAndWhereAShotLeavesTheScreen) {
         bool right;  // leaves beyond x 800, not y 640
         const char* language;
     };
-    const Case cases[] = {{"bottom", 100, 100, false, "pt"}, {"right", 0, 200, true, "pt"},
+    const Case cases[] = {{"bottom", 100, 100, false, "pt"},
+                          {"right", 0, 200, true, "pt"},
                           {"bottom-en", 100, 100, false, "en"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,17 +299,19 @@ TEST(LevelScreens, FlightFramesAndWhereAShotLeavesTheScreen) {
         last.To(lastFrame);
         ASSERT_LT(lastFrame, 150);
         tst::FrameGrabber grab({space + 3, space + lastFrame, space + lastFrame + 1});
-        tst::GameRun run = tst::RunGameWith([&](tst::KeyScript& keys) {
-            keys.Tap(SDLK_RETURN);
-            keys.Tap(SDLK_1);
-            if (c.up) keys.Hold(SDLK_UP, c.up);
-            if (!c.up) keys.Wait(c.up + 1);
-            keys.Hold(SDLK_LEFT, c.left);
-            keys.Tap(SDLK_SPACE);
-            keys.Wait(150);
-            keys.Tap(SDLK_ESCAPE);
-            keys.QuitFromTitle();
-        }, C2D2_RENDERER_OPENGL, 30000, c.language);
+        tst::GameRun run = tst::RunGameWith(
+            [&](tst::KeyScript& keys) {
+                keys.Tap(SDLK_RETURN);
+                keys.Tap(SDLK_1);
+                if (c.up) keys.Hold(SDLK_UP, c.up);
+                if (!c.up) keys.Wait(c.up + 1);
+                keys.Hold(SDLK_LEFT, c.left);
+                keys.Tap(SDLK_SPACE);
+                keys.Wait(150);
+                keys.Tap(SDLK_ESCAPE);
+                keys.QuitFromTitle();
+            },
+            C2D2_RENDERER_OPENGL, 30000, c.language);
         ASSERT_EQ(0, run.result);
         ASSERT_EQ(run.lastPress, run.frames);
         tst::MatchRules rules;
@@ -351,13 +358,13 @@ TEST(LevelScreens, TheWinFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRenderersEachLanguage, Screens,
-                         ::testing::Combine(::testing::Values(int(C2D2_RENDERER_OPENGL), int(C2D2_RENDERER_SOFTWARE)),
-                                            ::testing::ValuesIn(LANGUAGES)),
-                         [](const ::testing::TestParamInfo<std::tuple<int, const char*>>& info) {
-                             return std::string(std::get<0>(info.param) == C2D2_RENDERER_OPENGL ? "OpenGL"
-                                                                                                : "Software") +
-                                    "_" + std::get<1>(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BothRenderersEachLanguage, Screens,
+    ::testing::Combine(::testing::Values(int(C2D2_RENDERER_OPENGL), int(C2D2_RENDERER_SOFTWARE)),
+                       ::testing::ValuesIn(LANGUAGES)),
+    [](const ::testing::TestParamInfo<std::tuple<int, const char*>>& info) {
+        return std::string(std::get<0>(info.param) == C2D2_RENDERER_OPENGL ? "OpenGL" : "Software") + "_" +
+               std::get<1>(info.param);
+    });
 
 }  // namespace

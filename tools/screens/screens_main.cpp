@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     for (const std::string& language : scr::Languages()) {
         scr::Assets assets = scr::LoadAssets(files, language);
         if (assets.title.image.width == 0 || assets.font.glyphs.image.width == 0) {
-            fprintf(stderr, "corvane-screens: the pictures in %s cannot be read (language %s)\n", files.c_str(),
-                    language.c_str());
+            fprintf(stderr, "corvane-screens: the pictures in %s cannot be read (language %s)\n",
+                    files.c_str(), language.c_str());
             return 1;
         }
         const std::string suffix = language == "pt" ? ".png" : "-" + language + ".png";

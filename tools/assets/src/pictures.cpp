@@ -61,8 +61,8 @@ std::vector<std::string> overflows;
 void Room(cairo_t* cr, const std::string& text, const TextStyle& style, double room) {
     const double width = TextWidth(cr, text, style);
     if (width > room)
-        overflows.push_back("\"" + text + "\" is " + std::to_string(int(std::ceil(width))) + " pixels wide, " +
-                            "its room " + std::to_string(int(room)));
+        overflows.push_back("\"" + text + "\" is " + std::to_string(int(std::ceil(width))) +
+                            " pixels wide, " + "its room " + std::to_string(int(room)));
 }
 
 // Draws a text as DrawText does, after checking that it fits its room.
@@ -197,9 +197,9 @@ struct LegendEntry {
 // of the heads-up display at the top left, so nothing the game draws while aiming covers it.
 const double LEGEND_TOP = 610;
 const double LEGEND_CAP_HEIGHT = 26;
-const double LEGEND_CAP_GAP = 4;     // between the keys of one entry
-const double LEGEND_LABEL_GAP = 5;   // between the keys and their label
-const double LEGEND_ENTRY_GAP = 10;  // between entries
+const double LEGEND_CAP_GAP = 4;         // between the keys of one entry
+const double LEGEND_LABEL_GAP = 5;       // between the keys and their label
+const double LEGEND_ENTRY_GAP = 10;      // between entries
 const double LEGEND_ROOM = 800 - 2 * 8;  // the screen with a margin at each side
 
 // The size of an entry's key labels as a share of the cap's height.
@@ -232,8 +232,8 @@ void KeyLegend(cairo_t* cr, const LanguageTable& t) {
     }
     width -= LEGEND_ENTRY_GAP;
     if (width > LEGEND_ROOM)
-        overflows.push_back("the key legend is " + std::to_string(int(std::ceil(width))) + " pixels wide, its room " +
-                            std::to_string(int(LEGEND_ROOM)));
+        overflows.push_back("the key legend is " + std::to_string(int(std::ceil(width))) +
+                            " pixels wide, its room " + std::to_string(int(LEGEND_ROOM)));
     double x = SCREEN_WIDTH / 2.0 - width / 2;
     const double middle = LEGEND_TOP + LEGEND_CAP_HEIGHT / 2;
     for (const LegendEntry& entry : entries) {
@@ -277,7 +277,7 @@ bool MakeTitle(const std::string& out, const LanguageTable& t) {
     // Name of the game.
     DrawText(cr, "Corvane", 400, 132, Align::Center, Style(Face::SerifBold, 104, PALE_GOLD, GOLD, 8, 4));
     DrawTextIn(cr, 760, t.Text("title.tagline"), 400, 166, Align::Center,
-             Style(Face::SansBold, 20, CREAM, CREAM, 3, 0));
+               Style(Face::SansBold, 20, CREAM, CREAM, 3, 0));
 
     // The menu: the cursor is drawn at x 300 and y 187, 237, 287, 56 x 36 pixels; each entry sits
     // to its right on the cursor's middle line.
@@ -288,10 +288,10 @@ bool MakeTitle(const std::string& out, const LanguageTable& t) {
     for (int i = 0; i < 3; ++i) {
         const double middle = 187 + 50 * i + 18;
         DrawTextIn(cr, MENU_ROOM, entries[i], 370, middle + 12.5, Align::Left,
-                 Style(Face::SansBold, 34, CREAM, {0.97, 0.84, 0.55}, 4, 2));
+                   Style(Face::SansBold, 34, CREAM, {0.97, 0.84, 0.55}, 4, 2));
     }
     DrawTextIn(cr, 400, t.Text("title.keys"), 400, 628, Align::Center,
-             Style(Face::SansBold, 17, CREAM, CREAM, 3, 0));
+               Style(Face::SansBold, 17, CREAM, CREAM, 3, 0));
     cairo_destroy(cr);
     const bool ok = Save(canvas, out + "/" + t.FileName("splash.jpg"), 92);
     cairo_surface_destroy(canvas);
@@ -302,12 +302,14 @@ bool MakeCredits(const std::string& out, const LanguageTable& t) {
     cairo_surface_t* canvas = NewCanvas(SCREEN_WIDTH, SCREEN_HEIGHT);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.35);
-    DrawTextIn(cr, 680, t.Text("credits.title"), 400, 78, Align::Center, Style(Face::SerifBold, 60, PALE_GOLD, GOLD, 6, 3));
+    DrawTextIn(cr, 680, t.Text("credits.title"), 400, 78, Align::Center,
+               Style(Face::SerifBold, 60, PALE_GOLD, GOLD, 6, 3));
     Panel(cr, 60, 100, 680, 440, 0.78);
     double y = 140;
     for (const CreditsLine& line : t.credits) {
         if (line.kind == CreditsLine::Heading) {
-            DrawTextIn(cr, 656, line.text, 400, y, Align::Center, Style(Face::SansBold, 24, PALE_GOLD, GOLD, 3, 0));
+            DrawTextIn(cr, 656, line.text, 400, y, Align::Center,
+                       Style(Face::SansBold, 24, PALE_GOLD, GOLD, 3, 0));
             y += 29;
         } else if (line.kind == CreditsLine::Line) {
             DrawTextIn(cr, 656, line.text, 400, y, Align::Center, Style(Face::Sans, 18, CREAM, CREAM, 0, 0));
@@ -328,9 +330,9 @@ bool MakeCredits(const std::string& out, const LanguageTable& t) {
 }
 
 // The game centres each passed level's best count (two characters measured by their advances) on
-// LEVEL_COUNT_CENTRES. A one-digit count is a blank and a digit, so its digit shows about 7 pixels right of that x; the two
-// digits of a larger count show about 1 pixel left of it. Each card is centred between the two, so
-// either count sits within 5 pixels of the middle of its box.
+// LEVEL_COUNT_CENTRES. A one-digit count is a blank and a digit, so its digit shows about 7 pixels right of
+// that x; the two digits of a larger count show about 1 pixel left of it. Each card is centred between the
+// two, so either count sits within 5 pixels of the middle of its box.
 const double COUNT_INK_SHIFT = 3;
 const double CARD_WIDTH = 150;
 const double CARD_ROOM = CARD_WIDTH - 12;  // a card's texts, clear of its border
@@ -341,7 +343,8 @@ bool MakeLevelSelect(const std::string& out, const LanguageTable& t, int open) {
     cairo_surface_t* canvas = NewCanvas(SCREEN_WIDTH, SCREEN_HEIGHT);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.30);
-    DrawTextIn(cr, 760, t.Text("select.title"), 400, 60, Align::Center, Style(Face::SerifBold, 46, PALE_GOLD, GOLD, 5, 3));
+    DrawTextIn(cr, 760, t.Text("select.title"), 400, 60, Align::Center,
+               Style(Face::SerifBold, 46, PALE_GOLD, GOLD, 5, 3));
     for (int level = 1; level <= LEVEL_COUNT; ++level) {
         const double cx = LEVEL_COUNT_CENTRES[level - 1] + COUNT_INK_SHIFT;
         const double left = cx - CARD_WIDTH / 2;
@@ -349,13 +352,13 @@ bool MakeLevelSelect(const std::string& out, const LanguageTable& t, int open) {
         Panel(cr, left, 84, CARD_WIDTH, 222, isOpen ? 0.80 : 0.55);
         const Rgb titleTop = isOpen ? PALE_GOLD : Rgb{0.62, 0.6, 0.68};
         const Rgb titleBottom = isOpen ? GOLD : Rgb{0.5, 0.48, 0.56};
-        DrawTextIn(cr, CARD_ROOM, t.Text("select.level") + " " + std::to_string(level), cx, 120, Align::Center,
-                 Style(Face::SansBold, 26, titleTop, titleBottom, 3, 0));
+        DrawTextIn(cr, CARD_ROOM, t.Text("select.level") + " " + std::to_string(level), cx, 120,
+                   Align::Center, Style(Face::SansBold, 26, titleTop, titleBottom, 3, 0));
         // The count box: the game writes two 32-pixel characters with their top at countTop.
         const double countTop = LevelCountTop(open - 1, level);
         if (isOpen) {
             DrawTextIn(cr, CARD_ROOM, t.Text("select.best"), cx, countTop - 8, Align::Center,
-                     Style(Face::SansBold, 15, CREAM, CREAM, 2.5, 0));
+                       Style(Face::SansBold, 15, CREAM, CREAM, 2.5, 0));
             RoundedRect(cr, cx - 38, countTop - 3, 76, 40, 8);
             cairo_set_source_rgba(cr, 0.02, 0.02, 0.06, 0.75);
             cairo_fill_preserve(cr);
@@ -364,23 +367,25 @@ bool MakeLevelSelect(const std::string& out, const LanguageTable& t, int open) {
             cairo_stroke(cr);
             if (level == open && open < LEVEL_COUNT) {
                 DrawTextIn(cr, CARD_ROOM, t.Text("select.new"), cx, countTop + 26, Align::Center,
-                         Style(Face::SansBold, 18, {0.75, 0.95, 0.6}, {0.5, 0.8, 0.4}, 2.5, 0));
+                           Style(Face::SansBold, 18, {0.75, 0.95, 0.6}, {0.5, 0.8, 0.4}, 2.5, 0));
             }
         } else {
             Padlock(cr, cx, 186);
             DrawTextIn(cr, CARD_ROOM, t.Text("select.locked"), cx, 232, Align::Center,
-                     Style(Face::SansBold, 15, {0.75, 0.73, 0.8}, {0.75, 0.73, 0.8}, 2.5, 0));
+                       Style(Face::SansBold, 15, {0.75, 0.73, 0.8}, {0.75, 0.73, 0.8}, 2.5, 0));
         }
-        DrawTextIn(cr, CARD_ROOM, t.Text("select.key"), cx, 252, Align::Center, Style(Face::Sans, 13, CREAM, CREAM, 0, 0));
+        DrawTextIn(cr, CARD_ROOM, t.Text("select.key"), cx, 252, Align::Center,
+                   Style(Face::Sans, 13, CREAM, CREAM, 0, 0));
         KeyCap(cr, std::to_string(level), cx, 278, 40, 34, isOpen);
     }
     // The hint under the cards, by the number of open levels.
     DrawTextIn(cr, 760, t.Text("select.hint" + std::to_string(open)), 400, 358, Align::Center,
-             Style(Face::SansBold, 24, CREAM, {0.97, 0.84, 0.55}, 3.5, 2));
+               Style(Face::SansBold, 24, CREAM, {0.97, 0.84, 0.55}, 3.5, 2));
     DrawTextIn(cr, 760, t.Text("select.goal"), 400, 386, Align::Center,
-             Style(Face::SansBold, 17, CREAM, CREAM, 3, 0));
+               Style(Face::SansBold, 17, CREAM, CREAM, 3, 0));
     KeyCap(cr, t.Text("legend.esc"), 62, 606, 62, 36, true);
-    DrawTextIn(cr, 680, t.Text("select.back"), 104, 613, Align::Left, Style(Face::SansBold, 18, CREAM, CREAM, 3, 0));
+    DrawTextIn(cr, 680, t.Text("select.back"), 104, 613, Align::Left,
+               Style(Face::SansBold, 18, CREAM, CREAM, 3, 0));
     cairo_destroy(cr);
     const bool ok = Save(canvas, out + "/" + t.FileName("fases" + std::to_string(open) + ".jpg"), 92);
     cairo_surface_destroy(canvas);
@@ -398,8 +403,10 @@ bool WriteGameTexts(const std::string& out, const LanguageTable& t) {
         bool drawable = ToLatin1(entry.second, latin1) && !latin1.empty();
         for (unsigned char c : latin1) drawable = drawable && ((c >= 32 && c < 127) || c > 160);
         if (!drawable || latin1.size() >= GAME_TEXT_SIZE) {
-            std::fprintf(stderr, "text/%s.txt: %s is empty, longer than %d bytes or has characters the game "
-                                 "font lacks\n", t.code.c_str(), entry.first.c_str(), GAME_TEXT_SIZE - 1);
+            std::fprintf(stderr,
+                         "text/%s.txt: %s is empty, longer than %d bytes or has characters the game "
+                         "font lacks\n",
+                         t.code.c_str(), entry.first.c_str(), GAME_TEXT_SIZE - 1);
             return false;
         }
         table += entry.first + " = " + latin1 + "\n";
