@@ -15,9 +15,10 @@ const char* const OTHER_LANGUAGE = "en";
 // A language code is two or three lower-case letters.
 enum { CODE_SIZE = 4, TABLE_SIZE = 2048, LOCALES_SIZE = 256 };
 
-const GameTexts PORTUGUESE = {"Angulo", "Forca", "Disparos", "Voce passou de nivel!",
-                               "Nenhuma pasta aceita os recordes (nem files\\ ao lado do jogo nem %APPDATA%\\Corvane): "
-                               "o jogo funciona, mas não guarda os recordes."};
+const GameTexts PORTUGUESE = {
+    "Angulo", "Forca", "Disparos", "Voce passou de nivel!",
+    "Nenhuma pasta aceita os recordes (nem files\\ ao lado do jogo nem %APPDATA%\\Corvane): "
+    "o jogo funciona, mas não guarda os recordes."};
 
 struct Language {
     char code[CODE_SIZE];

@@ -50,7 +50,8 @@ std::string Chosen(std::vector<std::string> arguments) {
 }
 
 const char* const GERMAN =
-    "game.angle = Winkel\ngame.force = Kraft\ngame.shots = Schüsse\ngame.win = Geschafft!\n";
+    "game.angle = Winkel\ngame.force = Kraft\ngame.shots = Schüsse\ngame.win = Geschafft!\n"
+    "game.nokeep = Kein Ordner nimmt die Bestwerte auf.\n";
 
 TEST(Language, ChosenFromTheEnvironmentInTheUsualOrder) {
     tst::GameDir dir;
@@ -111,13 +112,17 @@ TEST(Language, ATableIsUsedWholeOrNotAtAll) {
         bool used;
     };
     const std::string tooLong(GAME_TEXT_SIZE, 'x');
-    const std::string longTable =
-        "game.angle = Winkel\ngame.force = Kraft\ngame.shots = " + tooLong + "\ngame.win = Geschafft!\n";
+    const std::string longTable = "game.angle = Winkel\ngame.force = Kraft\ngame.shots = " + tooLong +
+                                  "\ngame.win = Geschafft!\ngame.nokeep = N\n";
     const Case cases[] = {
         {GERMAN, true},
-        {"# notes\r\ngame.win = Geschafft!\r\ngame.shots = S\r\ngame.force = K\r\ngame.angle = W\r\n", true},
-        {"game.angle = Winkel\ngame.force = Kraft\ngame.shots = Schüsse\n", false},  // no level-passed line
-        {"game.angle = Winkel\ngame.force = \ngame.shots = S\ngame.win = G\n", false},  // an empty text
+        {"# notes\r\ngame.win = Geschafft!\r\ngame.nokeep = N\r\ngame.shots = S\r\ngame.force = "
+         "K\r\ngame.angle = W\r\n",
+         true},
+        {"game.angle = Winkel\ngame.force = Kraft\ngame.shots = Schüsse\ngame.nokeep = N\n",
+         false},  // no level-passed line
+        {"game.angle = Winkel\ngame.force = \ngame.shots = S\ngame.win = G\ngame.nokeep = N\n",
+         false},  // an empty text
         {longTable.c_str(), false},
     };
     for (const Case& c : cases) {
