@@ -208,4 +208,10 @@ bool C2D2_WriteSaveFile(unsigned id, const char* data, int length);
 // Releases the lock and closes an open save file; 0 and ids not open are ignored.
 void C2D2_CloseSaveFile(unsigned id);
 
+// Writes the user's preferred languages into buffer (cut to size) as a colon-separated list of locale
+// names, the most wanted first ("pt_BR", "de_DE.UTF-8:en"): on Windows the user's interface language;
+// elsewhere LANGUAGE when the locale (the first set of LC_ALL, LC_MESSAGES and LANG) is neither C nor
+// POSIX, else that locale. Empty when the locale is C or POSIX or none is set.
+void C2D2_UserLanguages(char* buffer, int size);
+
 #endif

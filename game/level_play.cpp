@@ -5,6 +5,7 @@
 
 #include "c2d2.h"
 #include "flight.h"
+#include "language.h"
 #include "levels.h"
 #include "resources.h"
 #include "scores.h"
@@ -20,11 +21,12 @@ struct HudTexts {
 };
 
 void DrawHud(HudTexts& hud, int shotCount) {
-    C2D2_DrawText(fontMain, 130, 28, "Angulo", C2D2_ALIGN_RIGHT);
+    const GameTexts& texts = CurrentTexts();
+    C2D2_DrawText(fontMain, 130, 28, texts.angle, C2D2_ALIGN_RIGHT);
     C2D2_DrawText(fontMain, 142, 28, hud.angleText, C2D2_ALIGN_LEFT);
-    C2D2_DrawText(fontMain, 130, 81, "Forca", C2D2_ALIGN_RIGHT);
+    C2D2_DrawText(fontMain, 130, 81, texts.force, C2D2_ALIGN_RIGHT);
     C2D2_DrawText(fontMain, 142, 81, hud.forceText, C2D2_ALIGN_LEFT);
-    C2D2_DrawText(fontMain, 130, 126, "Disparos", C2D2_ALIGN_RIGHT);
+    C2D2_DrawText(fontMain, 130, 126, texts.shots, C2D2_ALIGN_RIGHT);
     FormatCount(hud.shotText, shotCount);
     C2D2_DrawText(fontMain, 142, 126, hud.shotText, C2D2_ALIGN_LEFT);
 }
@@ -98,7 +100,7 @@ bool Fly(SpriteBody& arrow, const std::vector<std::unique_ptr<SpriteBody>>& bodi
 // is saved before the message's frame is presented: an end signal acts at that frame's event pump, and the
 // pass must not be lost to it.
 int WinSequence(int level, int shotCount) {
-    C2D2_DrawText(fontMain, 400, 320, "Voce passou de nivel!", C2D2_ALIGN_CENTER);
+    C2D2_DrawText(fontMain, 400, 320, CurrentTexts().win, C2D2_ALIGN_CENTER);
     int& best = bestCounts[level - 1];
     if (best == 0 || best > shotCount) {
         best = shotCount;

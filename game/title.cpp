@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "c2d2.h"
+#include "language.h"
 #include "level_select.h"
 #include "resources.h"
 #include "scores.h"
@@ -13,22 +14,28 @@ int menuChoice;
 
 namespace {
 
-// Loads every image in the order the quit sequence frees them.
+// Loads every image in the order the quit sequence frees them; the pictures with text are those of the
+// language in use.
 void LoadImages() {
-    imgBackground = C2D2_CarregaSPriteset("./files/fundo.jpg", SCREEN_WIDTH, SCREEN_HEIGHT);
+    char fileName[64];
+    LanguageFile(fileName, sizeof fileName, "fundo.jpg");
+    imgBackground = C2D2_CarregaSPriteset(fileName, SCREEN_WIDTH, SCREEN_HEIGHT);
     imgArcher = C2D2_CarregaSPriteset("./files/corvane.png", 96, 96);
     imgBlock = C2D2_CarregaSPriteset("./files/bloco.jpg", 32, 32);
     imgPlatforms = C2D2_CarregaSPriteset("./files/plataformas.png", 32, 32);
     fontMain = C2D2_LoadFont("./files/fonte3.png", 32);
     imgTarget = C2D2_CarregaSPriteset("./files/alvo.png", 32, 64);
     imgStone = C2D2_CarregaSPriteset("./files/pedra.jpg", 32, 32);
-    imgTitle = C2D2_CarregaSPriteset("./files/splash.jpg", SCREEN_WIDTH, SCREEN_HEIGHT);
+    LanguageFile(fileName, sizeof fileName, "splash.jpg");
+    imgTitle = C2D2_CarregaSPriteset(fileName, SCREEN_WIDTH, SCREEN_HEIGHT);
     imgMenuCursor = C2D2_CarregaSPriteset("./files/splashMenu.png", 0, 0);
-    imgCredits = C2D2_CarregaSPriteset("./files/creditos.png", SCREEN_WIDTH, SCREEN_HEIGHT);
+    LanguageFile(fileName, sizeof fileName, "creditos.png");
+    imgCredits = C2D2_CarregaSPriteset(fileName, SCREEN_WIDTH, SCREEN_HEIGHT);
     // The level selection picture with levels 1 to n open is fases<n>.jpg.
     for (int i = 0; i < LEVEL_COUNT; i++) {
-        char fileName[32];
-        std::snprintf(fileName, sizeof fileName, "./files/fases%d.jpg", i + 1);
+        char name[32];
+        std::snprintf(name, sizeof name, "fases%d.jpg", i + 1);
+        LanguageFile(fileName, sizeof fileName, name);
         imgLevelSelect[i] = C2D2_CarregaSPriteset(fileName, 0, 0);
     }
 }

@@ -2,6 +2,7 @@
 // sprites are solid and transparent, the glyph grid of the font, and the format and length of the sounds.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dirent.h>
 
 #include <algorithm>
 #include <cmath>
@@ -295,6 +296,28 @@ TEST(AssetFont, GameTextsFitAndReadOnEveryBackground) {
     }
 }
 
+// The English texts the game writes fit where the Portuguese ones do: the labels end at x = 130 and the
+// level-passed line is centred on the 800-pixel screen; each of their glyphs is in the font.
+TEST(AssetFont, EnglishGameTextsFitWhereThePortugueseDo) {
+    const tst::Image font = Load("fonte3.png");
+    ASSERT_EQ(font.width, 512);
+    const std::string table = tst::ReadFile(AssetPath("textos-en.txt"));
+    const struct {
+        const char* key;
+        int maxWidth;
+    } fits[] = {{"game.angle", 130}, {"game.force", 130}, {"game.shots", 130}, {"game.win", 800}};
+    for (const auto& fit : fits) {
+        SCOPED_TRACE(fit.key);
+        const size_t at = table.find(std::string("\n") + fit.key + " = ");
+        ASSERT_NE(std::string::npos, at) << "no such text in files/textos-en.txt";
+        const size_t start = at + std::strlen(fit.key) + 4;
+        const std::string text = table.substr(start, table.find('\n', start) - start);
+        ASSERT_FALSE(text.empty());
+        EXPECT_LE(TextWidth(font, text.c_str()), fit.maxWidth) << '"' << text << '"';
+        for (unsigned char c : text) EXPECT_TRUE(c == ' ' || Printable(c)) << "no glyph for code " << int(c);
+    }
+}
+
 // The count box of a level selection picture around (x, y): the inner edges of its golden border, found
 // from the middle of the box outwards along the middle row and column of the glyphs' ink; the centre in
 // pixel edges (pixel i spans i to i + 1).
@@ -334,9 +357,12 @@ TEST(AssetImages, BestCountsSitInTheMiddleOfTheirBoxes) {
         const char* picture;
         int x, y;
     };
-    const Spot spots[] = {{"fases2.jpg", 98, 185}, {"fases3.jpg", 98, 177},  {"fases3.jpg", 288, 177},
-                          {"fases4.jpg", 98, 177}, {"fases4.jpg", 288, 177}, {"fases4.jpg", 490, 177},
-                          {"fases4.jpg", 660, 177}};
+    const Spot spots[] = {
+        {"fases2.jpg", 98, 185},     {"fases3.jpg", 98, 177},    {"fases3.jpg", 288, 177},
+        {"fases4.jpg", 98, 177},     {"fases4.jpg", 288, 177},   {"fases4.jpg", 490, 177},
+        {"fases4.jpg", 660, 177},    {"fases2-en.jpg", 98, 185}, {"fases3-en.jpg", 98, 177},
+        {"fases3-en.jpg", 288, 177}, {"fases4-en.jpg", 98, 177}, {"fases4-en.jpg", 288, 177},
+        {"fases4-en.jpg", 490, 177}, {"fases4-en.jpg", 660, 177}};
     // The digits' ink rows and columns inside their cells.
     int top = 32, bottom = -1, first[10], last[10];
     for (int d = 0; d < 10; d++) {
@@ -654,3 +680,36 @@ TEST(AssetSounds, MusicCarriesOnSmallSpeakersBelowTheCues) {
 }
 
 }  // namespace
+
+// --- Remaking ---------------------------------------------------------------------------------------
+
+// The asset maker, run on the sources, makes every picture with text and every language's table of game
+// texts exactly as files/ holds them, in each language.
+TEST(AssetRemake, EveryLanguagesPicturesAndTextsByteForByte) {
+    tst::TempDir out;
+    // The maker's libraries keep caches to the end of the process, which a leak checker would report; the
+    // other sanitizer options the run was given stay.
+    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '" CORVANE_ASSET_MAKER
+                                "' '" CORVANE_SOURCE_DIR "/tools/assets' '" +
+                                out.Path() + "' pictures";
+    ASSERT_EQ(0, std::system(command.c_str())) << command;
+    std::vector<std::string> made;
+    if (DIR* dir = opendir(out.Path().c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') made.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(made.begin(), made.end());
+    for (const std::string& name : made) {
+        SCOPED_TRACE(name);
+        const std::string remade = tst::ReadFile(out.Path() + "/" + name);
+        EXPECT_FALSE(remade.empty());
+        EXPECT_TRUE(remade == tst::ReadFile(AssetPath(name)))
+            << "files/" << name << " is not what the sources make";
+    }
+    // Both languages: the Portuguese pictures under their own names, the English ones beside them.
+    for (const char* name :
+         {"splash.jpg", "fundo.jpg", "creditos.png", "fases1.jpg", "fases4.jpg", "splash-en.jpg",
+          "fundo-en.jpg", "creditos-en.png", "fases4-en.jpg", "textos-en.txt"})
+        EXPECT_TRUE(std::binary_search(made.begin(), made.end(), name)) << name << " was not made";
+}

@@ -212,3 +212,24 @@ TEST(GamePlay, EveryAimStepPrintsItsLine) {
     EXPECT_EQ(5u, Count(run.log, "\nangulo_alfa = ")) << run.log;
     EXPECT_EQ(5u, Count(run.log, "\nintensidade = ")) << run.log;
 }
+
+// In English every level passes with the solver's holds on both renderers, and the log is the
+// Portuguese run's, byte for byte.
+TEST(GamePlay, EveryLevelPassesInEnglishOnBothRenderersWithThePortugueseLog) {
+    for (int renderer : {1, 0}) {
+        SCOPED_TRACE(renderer == 1 ? "OpenGL" : "software");
+        std::string logs[2];
+        const char* const languages[] = {"pt", "en"};
+        for (int i = 0; i < 2; i++) {
+            tst::GameDir dir;
+            ASSERT_TRUE(tst::WriteFile("files/highscore.bsc", "0\n0\n0\n0\n"));
+            tst::GameRun run = tst::RunGameWith([](tst::KeyScript& keys) { keys.PassEveryLevelAndQuit(); },
+                                                renderer, 30000, languages[i]);
+            EXPECT_EQ(0, run.result) << languages[i];
+            EXPECT_EQ("1\n1\n1\n1\n", tst::ReadFile("files/highscore.bsc")) << languages[i];
+            logs[i] = run.log;
+        }
+        EXPECT_EQ(4u, Count(logs[1], "\nRealizando lancamento..."));
+        EXPECT_EQ(logs[0], logs[1]) << "the English run's log differs from the Portuguese run's";
+    }
+}

@@ -40,7 +40,7 @@ install_to --prefix "$prefix"
 launcher="$prefix/bin/corvane"
 assets="$prefix/share/games/corvane/files"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$binary_dir/CMakeCache.txt")
-usage='usage: corvane [--help | --version | --fullscreen | --window]'
+usage='usage: corvane [--help | --version | --fullscreen | --window | --lang LANGUAGE]'
 
 # How many starts that went as far as loading the music (after every image) a file of the game's output
 # shows (in a log, since the heading of its last run), matched byte by byte, whatever their character
@@ -106,8 +106,10 @@ aim_in_level() {
 # Whether the game's process has ended.
 ended() { ! kill -0 "$game" 2> /dev/null; }
 
-# --- Options answer without starting the game; anything else is refused with the usage line.
-for case in "--help|0|$usage" "--version|0|corvane $version" "--bogus|2|" "-x|2|" "extra|2|"; do
+# --- Options answer without starting the game; anything else is refused with the usage line, as is a
+# language that is no code or has no table installed.
+for case in "--help|0|$usage" "--version|0|corvane $version" "--bogus|2|" "-x|2|" "extra|2|" "--lang|2|" \
+    "--lang=de|2|" "--lang=EN|2|" "--lang=../en|2|"; do
     IFS='|' read -r option expected first <<< "$case"
     player="$work/options$option"
     code=0
@@ -120,6 +122,19 @@ for case in "--help|0|$usage" "--version|0|corvane $version" "--bogus|2|" "-x|2|
         same "last error line of corvane $option" "$(tail -n 1 "$work/err")" "$usage"
         same "output of corvane $option" "$(cat "$work/out")" ""
     fi
+done
+
+# --- --lang reaches the game: the launcher starts it with the language named, and without one the game
+# chooses from the locale itself.
+record_arguments() { tr '\0' ' ' < "/proc/$game/cmdline" > "$work/cmdline" 2> /dev/null || true; }
+for case in "--lang=en|--lang en " "--lang pt|--lang pt " "|"; do
+    IFS='|' read -r option expected <<< "$case"
+    : > "$work/cmdline"
+    while_running=record_arguments
+    # shellcheck disable=SC2086 # the option and its value, when there is one
+    check "corvane $option: the game did not start" session "$work/out" "$work/out" HOME="$work/home-lang" "$launcher" $option
+    while_running=
+    same "the game's arguments after corvane $option" "$(sed 's|^[^ ]*/corvane ||' "$work/cmdline")" "$expected"
 done
 
 # --- A per-user install into ~/.local beside the player's folder there, made before or after a game

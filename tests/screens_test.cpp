@@ -1,10 +1,12 @@
 // The game's whole presented frames against frames composed from the asset files and each screen's
 // placement rules: the title with each cursor position, the credits, the level selection for a table of
 // best counts with the digit keys that start a level, each level's first aiming frame, a flight frame and
-// the win frame.
+// the win frame, in each language.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "c2d2.h"
 #include "key_script.h"
@@ -13,10 +15,17 @@
 
 namespace {
 
-const scr::Assets& Assets() {
-    static const scr::Assets assets = scr::LoadAssets(std::string(CORVANE_SOURCE_DIR) + "/files");
-    return assets;
+// The composed assets of a language, Portuguese unless named.
+const scr::Assets& Assets(const std::string& language = "pt") {
+    static std::map<std::string, scr::Assets> loaded;
+    auto it = loaded.find(language);
+    if (it == loaded.end())
+        it = loaded.emplace(language, scr::LoadAssets(std::string(CORVANE_SOURCE_DIR) + "/files", language))
+                 .first;
+    return it->second;
 }
+
+const char* const LANGUAGES[] = {"pt", "en"};
 
 const std::vector<scr::Level>& Levels() {
     static std::string error;
@@ -39,16 +48,20 @@ const scr::Image& Black() {
     return black;
 }
 
-std::string Name(const std::string& what, int renderer) {
-    return what + (renderer == C2D2_RENDERER_OPENGL ? "-gl" : "-sw");
+std::string Name(const std::string& what, int renderer, const std::string& language = "pt") {
+    return what + (renderer == C2D2_RENDERER_OPENGL ? "-gl" : "-sw") +
+           (language == "pt" ? "" : "-" + language);
 }
 
-class Screens : public ::testing::TestWithParam<int> {};
+// A renderer and a language.
+class Screens : public ::testing::TestWithParam<std::tuple<int, const char*>> {};
 
 // The cursor moves down and wraps, moves up and wraps; the credits show over the title frame and the
 // title comes back with the cursor on the credits entry.
 TEST_P(Screens, TitleWithEachCursorPositionAndTheCredits) {
-    const int renderer = GetParam();
+    const int renderer = std::get<0>(GetParam());
+    const std::string language = std::get<1>(GetParam());
+    const scr::Assets& assets = Assets(language);
     tst::GameDir dir;
     // Frames: 1 play, 2 credits, 3 quit, 4 play (wrapped), 5 quit (wrapped back), 6 credits, 7 the
     // credits picture, 8 the title again.
@@ -63,25 +76,26 @@ TEST_P(Screens, TitleWithEachCursorPositionAndTheCredits) {
             keys.Tap(SDLK_DOWN);
             keys.Tap(SDLK_RETURN);
         },
-        renderer, 100);
+        renderer, 100, language);
     ASSERT_EQ(0, run.result);
     const int cursor[] = {0, 1, 2, 0, 2, 1};
     for (int frame = 1; frame <= 6; frame++) {
-        const scr::Image expected = scr::TitleScreen(Assets(), cursor[frame - 1], Black());
+        const scr::Image expected = scr::TitleScreen(assets, cursor[frame - 1], Black());
         EXPECT_TRUE(tst::FramesMatch(grab[frame], expected, Rules(renderer),
-                                     Name("title-frame" + std::to_string(frame), renderer)));
+                                     Name("title-frame" + std::to_string(frame), renderer, language)));
     }
-    const scr::Image credits = scr::CreditsScreen(Assets(), scr::TitleScreen(Assets(), 1, Black()));
-    EXPECT_TRUE(tst::FramesMatch(grab[7], credits, Rules(renderer), Name("credits", renderer)));
-    EXPECT_TRUE(tst::FramesMatch(grab[8], scr::TitleScreen(Assets(), 1, Black()), Rules(renderer),
-                                 Name("title-after-credits", renderer)));
+    const scr::Image credits = scr::CreditsScreen(assets, scr::TitleScreen(assets, 1, Black()));
+    EXPECT_TRUE(tst::FramesMatch(grab[7], credits, Rules(renderer), Name("credits", renderer, language)));
+    EXPECT_TRUE(tst::FramesMatch(grab[8], scr::TitleScreen(assets, 1, Black()), Rules(renderer),
+                                 Name("title-after-credits", renderer, language)));
 }
 
 // A level's first aiming frame: aim 0, force 0, no shots. The software renderer draws no turned frame,
 // so there the aiming pose is missing.
-scr::Image LevelStart(int level, int renderer) {
+scr::Image LevelStart(int level, int renderer, const std::string& language) {
     const scr::Hud start = {" 00.00", " 00.00", " 0"};
-    return scr::AimingScreen(Assets(), Levels()[level - 1], 0, start, renderer == C2D2_RENDERER_OPENGL);
+    return scr::AimingScreen(Assets(language), Levels()[level - 1], 0, start,
+                             renderer == C2D2_RENDERER_OPENGL);
 }
 
 // The pixels that a turned frame covers, one pixel wider all round.
@@ -127,7 +141,8 @@ const Progress PROGRESS[] = {
 // shows that level's first aiming frame (aim 0, force 0, no shots) and Escape leaves it for the title;
 // a refused key leaves the selection screen as it was and Escape leaves it for the title. Enter comes back.
 TEST_P(Screens, LevelSelectionForATableOfCountFilesAndTheLevelsItsKeysStart) {
-    const int renderer = GetParam();
+    const int renderer = std::get<0>(GetParam());
+    const std::string language = std::get<1>(GetParam());
     for (const Progress& p : PROGRESS) {
         std::string name = "select", file;
         for (int n : p.counts) name += "-" + std::to_string(n), file += std::to_string(n) + "\n";
@@ -148,21 +163,22 @@ TEST_P(Screens, LevelSelectionForATableOfCountFilesAndTheLevelsItsKeysStart) {
                 keys.Tap(SDLK_ESCAPE);
                 keys.QuitFromTitle();
             },
-            renderer, 200);
+            renderer, 200, language);
         ASSERT_EQ(0, run.result);
         EXPECT_EQ(run.lastPress, run.frames) << "a key did not reach the screen it was meant for";
-        const scr::Image shown = scr::SelectScreen(Assets(), p.counts);
-        EXPECT_TRUE(tst::FramesMatch(grab[2], shown, Rules(renderer), Name(name, renderer)));
+        const scr::Image shown = scr::SelectScreen(Assets(language), p.counts);
+        EXPECT_TRUE(tst::FramesMatch(grab[2], shown, Rules(renderer), Name(name, renderer, language)));
         for (int level = 1; level <= LEVEL_COUNT; level++) {
             SCOPED_TRACE("key " + std::to_string(level));
             const std::string what = name + "-key" + std::to_string(level);
             const scr::Image& answer = grab[6 * level - 2];
             if (p.opens[level - 1] == '-')
-                EXPECT_TRUE(
-                    tst::FramesMatch(answer, shown, Rules(renderer), Name(what + "-refused", renderer)));
+                EXPECT_TRUE(tst::FramesMatch(answer, shown, Rules(renderer),
+                                             Name(what + "-refused", renderer, language)));
             else
-                EXPECT_TRUE(tst::FramesMatch(answer, LevelStart(level, renderer), LevelRules(level, renderer),
-                                             Name(what + "-level", renderer)));
+                EXPECT_TRUE(tst::FramesMatch(answer, LevelStart(level, renderer, language),
+                                             LevelRules(level, renderer),
+                                             Name(what + "-level", renderer, language)));
         }
     }
 }
@@ -246,13 +262,13 @@ struct ShotPath {
     }
     scr::Hud HudTexts() const { return {scr::GaugeText(path.angle), scr::GaugeText(path.force), " 1"}; }
     // Flight frame n: the archer, the launch pose at the corners of the last aiming frame, the arrow,
-    // and the heads-up texts of the firing pass.
-    scr::Image Frame(tst::MatchRules& rules) const {
+    // and the heads-up texts of the firing pass, in a language.
+    scr::Image Frame(tst::MatchRules& rules, const std::string& language = "pt") const {
         int xs[4], ys[4];
         scr::BodyCorners(path.x, path.y, 96, 96, path.flightAngle, xs, ys);
         rules = QuadRules(C2D2_RENDERER_OPENGL, {QuadBox(launchXs, launchYs), QuadBox(xs, ys)});
-        return scr::FlightScreen(Assets(), Levels()[0], launchXs, launchYs, path.x, path.y, path.flightAngle,
-                                 HudTexts());
+        return scr::FlightScreen(Assets(language), Levels()[0], launchXs, launchYs, path.x, path.y,
+                                 path.flightAngle, HudTexts());
     }
     int flightFrame = 1;
 };
@@ -265,8 +281,11 @@ TEST(LevelScreens, FlightFramesAndWhereAShotLeavesTheScreen) {
         const char* name;
         int up, left;
         bool right;  // leaves beyond x 800, not y 640
+        const char* language;
     };
-    const Case cases[] = {{"bottom", 100, 100, false}, {"right", 0, 200, true}};
+    const Case cases[] = {{"bottom", 100, 100, false, "pt"},
+                          {"right", 0, 200, true, "pt"},
+                          {"bottom-en", 100, 100, false, "en"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tst::GameDir dir;
@@ -280,27 +299,30 @@ TEST(LevelScreens, FlightFramesAndWhereAShotLeavesTheScreen) {
         last.To(lastFrame);
         ASSERT_LT(lastFrame, 150);
         tst::FrameGrabber grab({space + 3, space + lastFrame, space + lastFrame + 1});
-        tst::GameRun run = tst::RunGameWith([&](tst::KeyScript& keys) {
-            keys.Tap(SDLK_RETURN);
-            keys.Tap(SDLK_1);
-            if (c.up) keys.Hold(SDLK_UP, c.up);
-            if (!c.up) keys.Wait(c.up + 1);
-            keys.Hold(SDLK_LEFT, c.left);
-            keys.Tap(SDLK_SPACE);
-            keys.Wait(150);
-            keys.Tap(SDLK_ESCAPE);
-            keys.QuitFromTitle();
-        });
+        tst::GameRun run = tst::RunGameWith(
+            [&](tst::KeyScript& keys) {
+                keys.Tap(SDLK_RETURN);
+                keys.Tap(SDLK_1);
+                if (c.up) keys.Hold(SDLK_UP, c.up);
+                if (!c.up) keys.Wait(c.up + 1);
+                keys.Hold(SDLK_LEFT, c.left);
+                keys.Tap(SDLK_SPACE);
+                keys.Wait(150);
+                keys.Tap(SDLK_ESCAPE);
+                keys.QuitFromTitle();
+            },
+            C2D2_RENDERER_OPENGL, 30000, c.language);
         ASSERT_EQ(0, run.result);
         ASSERT_EQ(run.lastPress, run.frames);
         tst::MatchRules rules;
         shot.To(3);
-        scr::Image third = shot.Frame(rules);
+        scr::Image third = shot.Frame(rules, c.language);
         EXPECT_TRUE(tst::FramesMatch(grab[space + 3], third, rules, std::string("flight-") + c.name + "-3"));
-        scr::Image lastFlight = last.Frame(rules);
+        scr::Image lastFlight = last.Frame(rules, c.language);
         EXPECT_TRUE(tst::FramesMatch(grab[space + lastFrame], lastFlight, rules,
                                      std::string("flight-") + c.name + "-last"));
-        const scr::Image aiming = scr::AimingScreen(Assets(), Levels()[0], shot.path.angle, shot.HudTexts());
+        const scr::Image aiming =
+            scr::AimingScreen(Assets(c.language), Levels()[0], shot.path.angle, shot.HudTexts());
         EXPECT_TRUE(tst::FramesMatch(grab[space + lastFrame + 1], aiming,
                                      LevelRules(1, C2D2_RENDERER_OPENGL, shot.path.angle),
                                      std::string("flight-") + c.name + "-after"));
@@ -308,33 +330,41 @@ TEST(LevelScreens, FlightFramesAndWhereAShotLeavesTheScreen) {
 }
 
 // The solver's shot that passes level 1: the level-passed message over its last flight frame, shown
-// for five seconds.
+// for five seconds, in each language.
 TEST(LevelScreens, TheWinFrame) {
-    tst::GameDir dir;
-    const tst::LevelHolds& holds = tst::LEVEL_HOLDS[0];
-    int winFrame = 0;
-    tst::Image shown;
-    tst::GameRun run = tst::RunGameWith([&](tst::KeyScript& keys) {
-        keys.Tap(SDLK_RETURN);
-        keys.Tap(SDLK_1);
-        winFrame = keys.PassLevel(1);
-        tst::AtFrame(winFrame, [&] { shown = tst::ReadFrame(); });
-        keys.Tap(SDLK_ESCAPE);
-        keys.QuitFromTitle();
-    });
-    ASSERT_EQ(0, run.result);
-    ShotPath shot(holds.upFrames, holds.leftFrames);
-    shot.To(holds.flightFrames);
-    tst::MatchRules rules;
-    scr::Image win = shot.Frame(rules);
-    scr::DrawWinText(win, Assets());
-    EXPECT_TRUE(tst::FramesMatch(shown, win, rules, "win"));
+    for (const char* language : LANGUAGES) {
+        SCOPED_TRACE(language);
+        tst::GameDir dir;
+        const tst::LevelHolds& holds = tst::LEVEL_HOLDS[0];
+        int winFrame = 0;
+        tst::Image shown;
+        tst::GameRun run = tst::RunGameWith(
+            [&](tst::KeyScript& keys) {
+                keys.Tap(SDLK_RETURN);
+                keys.Tap(SDLK_1);
+                winFrame = keys.PassLevel(1);
+                tst::AtFrame(winFrame, [&] { shown = tst::ReadFrame(); });
+                keys.Tap(SDLK_ESCAPE);
+                keys.QuitFromTitle();
+            },
+            C2D2_RENDERER_OPENGL, 30000, language);
+        ASSERT_EQ(0, run.result);
+        ShotPath shot(holds.upFrames, holds.leftFrames);
+        shot.To(holds.flightFrames);
+        tst::MatchRules rules;
+        scr::Image win = shot.Frame(rules, language);
+        scr::DrawWinText(win, Assets(language));
+        EXPECT_TRUE(tst::FramesMatch(shown, win, rules, std::string("win-") + language));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRenderers, Screens,
-                         ::testing::Values(int(C2D2_RENDERER_OPENGL), int(C2D2_RENDERER_SOFTWARE)),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == C2D2_RENDERER_OPENGL ? "OpenGL" : "Software";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BothRenderersEachLanguage, Screens,
+    ::testing::Combine(::testing::Values(int(C2D2_RENDERER_OPENGL), int(C2D2_RENDERER_SOFTWARE)),
+                       ::testing::ValuesIn(LANGUAGES)),
+    [](const ::testing::TestParamInfo<std::tuple<int, const char*>>& info) {
+        return std::string(std::get<0>(info.param) == C2D2_RENDERER_OPENGL ? "OpenGL" : "Software") + "_" +
+               std::get<1>(info.param);
+    });
 
 }  // namespace

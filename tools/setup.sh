@@ -9,7 +9,9 @@ deb_tools=(git debhelper dpkg-dev fakeroot lintian)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri libbenchmark-dev libvorbis-dev
         xdotool procps desktop-file-utils appstream binutils-mingw-w64-x86-64
-        clang libclang-rt-14-dev valgrind imagemagick man-db mmdebstrap piuparts "${deb_tools[@]}")
+        clang libclang-rt-14-dev valgrind imagemagick man-db mmdebstrap piuparts "${deb_tools[@]}"
+        # assets_test remakes the pictures with the asset maker.
+        libcairo2-dev librsvg2-dev libfreetype-dev libpng-dev libjpeg-dev fonts-dejavu-core)
 elif [[ "${1:-}" == "--web" || "${1:-}" == "--web-test" ]]; then
     # The browser build (tools/web.sh): emscripten and iconv, and node for the page's server; its test
     # and bench drive chromium with puppeteer-core from npm.

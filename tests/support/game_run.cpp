@@ -3,11 +3,17 @@
 
 #include "c2d2.h"
 #include "key_script.h"
+#include "language.h"
 #include "title.h"
 
 namespace tst {
 
-GameRun RunGameWith(const std::function<void(KeyScript&)>& keys, int renderer, int frameLimit) {
+GameRun RunGameWith(const std::function<void(KeyScript&)>& keys, int renderer, int frameLimit,
+                    const std::string& language) {
+    if (!UseLanguage(language.c_str())) {
+        ADD_FAILURE() << "the game cannot play in " << language << " here";
+        return GameRun();
+    }
     UseFakeClock(true);
     InstallScript();
     SetFrameLimit(frameLimit);
@@ -31,8 +37,9 @@ GameRun RunGameWith(const std::function<void(KeyScript&)>& keys, int renderer, i
     run.frames = FrameNumber();
     run.delays = FakeDelays();
     run.lastPress = script.lastPress;
-    // The next run starts from frame 0 with nothing scheduled.
+    // The next run starts from frame 0 with nothing scheduled, in Portuguese.
     ResetScript();
+    UseLanguage("pt");
     return run;
 }
 

@@ -75,8 +75,11 @@ struct GameRun {
 // Runs the game from start-up to its end with the fake clock, through the keys that `keys` lays out
 // (and any frame actions it schedules). On the OpenGL renderer this is RunGame in a window; on the
 // software renderer the layer is started on SDL's dummy video driver and the rest of the game runs
-// from there. The script is emptied afterwards, so the next run starts from frame 0.
-GameRun RunGameWith(const std::function<void(KeyScript&)>& keys, int renderer = 1, int frameLimit = 30000);
+// from there. The run plays in `language` (its table must be in the working folder's files/), and the
+// game is back in Portuguese afterwards. The script is emptied afterwards, so the next run starts from
+// frame 0.
+GameRun RunGameWith(const std::function<void(KeyScript&)>& keys, int renderer = 1, int frameLimit = 30000,
+                    const std::string& language = "pt");
 
 // The frames with the given numbers of the next run, read back as they are about to be presented.
 struct FrameGrabber {

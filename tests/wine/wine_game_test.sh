@@ -162,9 +162,11 @@ script_frame=10
 # No .NET or HTML engine installers for the fresh prefix, and no debugger: a crash ends the run.
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 # Runs corvane.exe of the game folder from folder $1 with the key script $2 of $elsewhere, its console
-# output in $3; the key script is named by its Windows path, which the shim opens.
+# output in $3; the key script is named by its Windows path, which the shim opens. The game takes its
+# language from Windows' display language, which Wine derives from the locale (English under C): the
+# runs name Portuguese, the language of the desktop's title the first one is compared with.
 run_game() {
-    (cd "$1" && CORVANE_KEY_SCRIPT="Z:$elsewhere/$2" exec timeout 600 "$wine" "$game/corvane.exe" > "$3" 2>&1)
+    (cd "$1" && CORVANE_KEY_SCRIPT="Z:$elsewhere/$2" exec timeout 600 "$wine" "$game/corvane.exe" --lang pt > "$3" 2>&1)
 }
 # While the first copy waits at its title, a second one starts and quits: it must log to a file of its own.
 second_copy() {

@@ -1,6 +1,8 @@
 // Whole-screen frames composed from the asset files and the placement rules of each screen.
 #include "screen_compose.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -116,21 +118,83 @@ Font LoadFont(const std::string& path, int size) {
     return font;
 }
 
-Assets LoadAssets(const std::string& filesDir) {
+namespace {
+
+const char* const OWN_LANGUAGE = "pt";
+
+// A UTF-8 text as Latin-1; characters beyond Latin-1 become '?', which the font draws, so they show.
+std::string Latin1(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); i++) {
+        unsigned char c = utf8[i];
+        if (c < 0x80) {
+            out += char(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            out += char((c & 0x03) << 6 | (utf8[++i] & 0x3F));
+        } else {
+            out += '?';
+            while (i + 1 < utf8.size() && (utf8[i + 1] & 0xC0) == 0x80) i++;
+        }
+    }
+    return out;
+}
+
+// The game's texts of a language from the maker's table: the "game.*" lines of "key = text".
+Texts ReadTexts(const std::string& language) {
+    Texts texts = {"", "", "", ""};
+    std::ifstream in(std::string(CORVANE_TEXT_DIR) + "/" + language + ".txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t equals = line.find(" = ");
+        if (equals == std::string::npos) continue;
+        std::string key = line.substr(0, equals), text = Latin1(line.substr(equals + 3));
+        if (key == "game.angle") texts.angle = text;
+        if (key == "game.force") texts.force = text;
+        if (key == "game.shots") texts.shots = text;
+        if (key == "game.win") texts.win = text;
+    }
+    return texts;
+}
+
+}  // namespace
+
+std::vector<std::string> Languages() {
+    std::vector<std::string> languages;
+    if (DIR* dir = opendir(CORVANE_TEXT_DIR)) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 && name != "pt.txt")
+                languages.push_back(name.substr(0, name.size() - 4));
+        }
+        closedir(dir);
+    }
+    std::sort(languages.begin(), languages.end());
+    languages.insert(languages.begin(), OWN_LANGUAGE);
+    return languages;
+}
+
+Assets LoadAssets(const std::string& filesDir, const std::string& language) {
     Assets a;
     std::string d = filesDir + "/";
-    a.background = LoadSheet(d + "fundo.jpg", 800, 640);
+    // A picture with text: its own name in Portuguese, "name-<language>.ext" in any other language.
+    auto named = [&](const std::string& name) {
+        if (language == OWN_LANGUAGE) return d + name;
+        size_t dot = name.rfind('.');
+        return d + name.substr(0, dot) + "-" + language + name.substr(dot);
+    };
+    if (language != OWN_LANGUAGE) a.texts = ReadTexts(language);
+    a.background = LoadSheet(named("fundo.jpg"), 800, 640);
     a.archer = LoadSheet(d + "corvane.png", 96, 96);
     a.block = LoadSheet(d + "bloco.jpg", 32, 32);
     a.platforms = LoadSheet(d + "plataformas.png", 32, 32);
     a.font = LoadFont(d + "fonte3.png", 32);
     a.target = LoadSheet(d + "alvo.png", 32, 64);
     a.stone = LoadSheet(d + "pedra.jpg", 32, 32);
-    a.title = LoadSheet(d + "splash.jpg", 800, 640);
+    a.title = LoadSheet(named("splash.jpg"), 800, 640);
     a.cursor = LoadSheet(d + "splashMenu.png", 0, 0);
-    a.credits = LoadSheet(d + "creditos.png", 800, 640);
+    a.credits = LoadSheet(named("creditos.png"), 800, 640);
     for (int i = 0; i < LEVEL_COUNT; i++)
-        a.select[i] = LoadSheet(d + "fases" + std::to_string(i + 1) + ".jpg", 0, 0);
+        a.select[i] = LoadSheet(named("fases" + std::to_string(i + 1) + ".jpg"), 0, 0);
     return a;
 }
 
@@ -308,11 +372,11 @@ void DrawTilesAndTarget(Image& frame, const Assets& assets, const Level& level) 
 
 void DrawHud(Image& canvas, const Assets& assets, const Hud& hud) {
     const Font& f = assets.font;
-    DrawText(canvas, f, 130, 28, "Angulo", Align::Right);
+    DrawText(canvas, f, 130, 28, assets.texts.angle, Align::Right);
     DrawText(canvas, f, 142, 28, hud.angle, Align::Left);
-    DrawText(canvas, f, 130, 81, "Forca", Align::Right);
+    DrawText(canvas, f, 130, 81, assets.texts.force, Align::Right);
     DrawText(canvas, f, 142, 81, hud.force, Align::Left);
-    DrawText(canvas, f, 130, 126, "Disparos", Align::Right);
+    DrawText(canvas, f, 130, 126, assets.texts.shots, Align::Right);
     DrawText(canvas, f, 142, 126, hud.shots, Align::Left);
 }
 
@@ -339,7 +403,7 @@ Image FlightScreen(const Assets& assets, const Level& level, const int launchXs[
 }
 
 void DrawWinText(Image& canvas, const Assets& assets) {
-    DrawText(canvas, assets.font, 400, 320, "Voce passou de nivel!", Align::Center);
+    DrawText(canvas, assets.font, 400, 320, assets.texts.win, Align::Center);
 }
 
 }  // namespace scr

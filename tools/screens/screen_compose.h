@@ -27,16 +27,27 @@ struct Font {
     int advance[256] = {};
 };
 
-// Every picture the game shows, loaded from one files/ folder.
+// The texts the game writes over a level (Latin-1): the heads-up labels and the level-passed line.
+struct Texts {
+    std::string angle = "Angulo", force = "Forca", shots = "Disparos", win = "Voce passou de nivel!";
+};
+
+// Every picture the game shows in one language, loaded from one files/ folder, and that language's texts.
 struct Assets {
     Sheet background, archer, block, platforms, target, stone, title, cursor, credits, select[LEVEL_COUNT];
     Font font;
+    Texts texts;
 };
 
 // A missing file gives an empty sheet, which draws nothing.
 Sheet LoadSheet(const std::string& path, int frameWidth, int frameHeight);
 Font LoadFont(const std::string& path, int size);
-Assets LoadAssets(const std::string& filesDir);
+// The assets in Portuguese ("pt", the game's own names and texts) or in another language: its pictures
+// named "<name>-<language>.<ext>" and its texts from the asset maker's table tools/assets/text/<language>.txt,
+// read here from that UTF-8 source (missing texts stay empty).
+Assets LoadAssets(const std::string& filesDir, const std::string& language = "pt");
+// The languages of the asset maker's tables, Portuguese first.
+std::vector<std::string> Languages();
 
 // Alpha-blends a frame upright with its top-left corner at (x, y).
 void DrawFrame(Image& canvas, const Sheet& sheet, int frame, int x, int y);

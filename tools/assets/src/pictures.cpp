@@ -2,11 +2,12 @@
 // credits and a level selection screen per number of open levels.
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "image.h"
+#include "language.h"
+#include "language_table.h"
 #include "level_progress.h"
 #include "makers.h"
 #include "text.h"
@@ -50,6 +51,25 @@ void Panel(cairo_t* cr, double x, double y, double w, double h, double alpha) {
     cairo_set_source_rgb(cr, 0.85, 0.68, 0.33);
     cairo_set_line_width(cr, 1.6);
     cairo_stroke(cr);
+}
+
+// The texts that did not fit their room on a picture, each with its width and room; a language's texts
+// must fit where the Portuguese ones do, in the same style, so the maker refuses a picture with any.
+std::vector<std::string> overflows;
+
+// Notes a text wider than the room it has.
+void Room(cairo_t* cr, const std::string& text, const TextStyle& style, double room) {
+    const double width = TextWidth(cr, text, style);
+    if (width > room)
+        overflows.push_back("\"" + text + "\" is " + std::to_string(int(std::ceil(width))) +
+                            " pixels wide, " + "its room " + std::to_string(int(room)));
+}
+
+// Draws a text as DrawText does, after checking that it fits its room.
+void DrawTextIn(cairo_t* cr, double room, const std::string& text, double x, double y, Align align,
+                const TextStyle& style) {
+    Room(cr, text, style, room);
+    DrawText(cr, text, x, y, align, style);
 }
 
 // Draws frame `frame` of a sprite sheet SVG scaled by `scale` with its top-left at (x, y), turned by
@@ -177,9 +197,10 @@ struct LegendEntry {
 // of the heads-up display at the top left, so nothing the game draws while aiming covers it.
 const double LEGEND_TOP = 610;
 const double LEGEND_CAP_HEIGHT = 26;
-const double LEGEND_CAP_GAP = 4;     // between the keys of one entry
-const double LEGEND_LABEL_GAP = 5;   // between the keys and their label
-const double LEGEND_ENTRY_GAP = 10;  // between entries
+const double LEGEND_CAP_GAP = 4;         // between the keys of one entry
+const double LEGEND_LABEL_GAP = 5;       // between the keys and their label
+const double LEGEND_ENTRY_GAP = 10;      // between entries
+const double LEGEND_ROOM = 800 - 2 * 8;  // the screen with a margin at each side
 
 // The size of an entry's key labels as a share of the cap's height.
 double LabelShare(const LegendEntry& entry) {
@@ -193,10 +214,14 @@ double CapWidth(cairo_t* cr, const std::string& key, double labelShare) {
 }
 
 // The level screen's key legend, one row of key caps and labels centred at the foot of the screen.
-void KeyLegend(cairo_t* cr) {
+void KeyLegend(cairo_t* cr, const LanguageTable& t) {
     const LegendEntry entries[] = {
-        {{"↑", "↓"}, "mira", true},     {{"←"}, "mais força", true},     {{"→"}, "menos força", true},
-        {{"Espaço"}, "dispara", false}, {{"Esc"}, "sai da fase", false},  {{"F11"}, "tela cheia", false},
+        {{"↑", "↓"}, t.Text("legend.aim"), true},
+        {{"←"}, t.Text("legend.more"), true},
+        {{"→"}, t.Text("legend.less"), true},
+        {{t.Text("legend.space")}, t.Text("legend.shoot"), false},
+        {{t.Text("legend.esc")}, t.Text("legend.leave"), false},
+        {{"F11"}, t.Text("legend.fullscreen"), false},
     };
     const TextStyle label = Style(Face::SansBold, 13, CREAM, CREAM, 3, 0);
     double width = 0;
@@ -206,6 +231,9 @@ void KeyLegend(cairo_t* cr) {
         width += LEGEND_LABEL_GAP - LEGEND_CAP_GAP + TextWidth(cr, entry.does, label) + LEGEND_ENTRY_GAP;
     }
     width -= LEGEND_ENTRY_GAP;
+    if (width > LEGEND_ROOM)
+        overflows.push_back("the key legend is " + std::to_string(int(std::ceil(width))) +
+                            " pixels wide, its room " + std::to_string(int(LEGEND_ROOM)));
     double x = SCREEN_WIDTH / 2.0 - width / 2;
     const double middle = LEGEND_TOP + LEGEND_CAP_HEIGHT / 2;
     for (const LegendEntry& entry : entries) {
@@ -221,18 +249,18 @@ void KeyLegend(cairo_t* cr) {
 }
 
 // The scene background of every level, with the key legend.
-bool MakeLevelBackground(const std::string& out) {
+bool MakeLevelBackground(const std::string& out, const LanguageTable& t) {
     cairo_surface_t* canvas = NewCanvas(SCREEN_WIDTH, SCREEN_HEIGHT);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.0);
-    KeyLegend(cr);
+    KeyLegend(cr, t);
     cairo_destroy(cr);
-    const bool ok = Save(canvas, out + "/fundo.jpg", 95);
+    const bool ok = Save(canvas, out + "/" + t.FileName("fundo.jpg"), 95);
     cairo_surface_destroy(canvas);
     return ok;
 }
 
-bool MakeTitle(const std::string& out) {
+bool MakeTitle(const std::string& out, const LanguageTable& t) {
     cairo_surface_t* canvas = NewCanvas(SCREEN_WIDTH, SCREEN_HEIGHT);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.0);
@@ -248,47 +276,43 @@ bool MakeTitle(const std::string& out) {
 
     // Name of the game.
     DrawText(cr, "Corvane", 400, 132, Align::Center, Style(Face::SerifBold, 104, PALE_GOLD, GOLD, 8, 4));
-    DrawText(cr, "um jogo de arco e flecha", 400, 166, Align::Center,
-             Style(Face::SansBold, 20, CREAM, CREAM, 3, 0));
+    DrawTextIn(cr, 760, t.Text("title.tagline"), 400, 166, Align::Center,
+               Style(Face::SansBold, 20, CREAM, CREAM, 3, 0));
 
     // The menu: the cursor is drawn at x 300 and y 187, 237, 287, 56 x 36 pixels; each entry sits
     // to its right on the cursor's middle line.
     Panel(cr, 280, 178, 300, 154, 0.62);
-    const char* entries[3] = {"Jogar", "Créditos", "Sair"};
+    // The entries start at x 370 and end clear of the panel's right edge at 580.
+    const double MENU_ROOM = 580 - 370 - 10;
+    const std::string entries[3] = {t.Text("menu.play"), t.Text("menu.credits"), t.Text("menu.quit")};
     for (int i = 0; i < 3; ++i) {
         const double middle = 187 + 50 * i + 18;
-        DrawText(cr, entries[i], 370, middle + 12.5, Align::Left,
-                 Style(Face::SansBold, 34, CREAM, {0.97, 0.84, 0.55}, 4, 2));
+        DrawTextIn(cr, MENU_ROOM, entries[i], 370, middle + 12.5, Align::Left,
+                   Style(Face::SansBold, 34, CREAM, {0.97, 0.84, 0.55}, 4, 2));
     }
-    DrawText(cr, "↑ ↓ escolhe    Enter confirma", 400, 628, Align::Center,
-             Style(Face::SansBold, 17, CREAM, CREAM, 3, 0));
+    DrawTextIn(cr, 400, t.Text("title.keys"), 400, 628, Align::Center,
+               Style(Face::SansBold, 17, CREAM, CREAM, 3, 0));
     cairo_destroy(cr);
-    const bool ok = Save(canvas, out + "/splash.jpg", 92);
+    const bool ok = Save(canvas, out + "/" + t.FileName("splash.jpg"), 92);
     cairo_surface_destroy(canvas);
     return ok;
 }
 
-bool MakeCredits(const std::string& out) {
-    std::ifstream source(SourceDir() + "/text/creditos.txt");
-    if (!source) {
-        std::fprintf(stderr, "cannot read text/creditos.txt\n");
-        return false;
-    }
+bool MakeCredits(const std::string& out, const LanguageTable& t) {
     cairo_surface_t* canvas = NewCanvas(SCREEN_WIDTH, SCREEN_HEIGHT);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.35);
-    DrawText(cr, "Créditos", 400, 78, Align::Center, Style(Face::SerifBold, 60, PALE_GOLD, GOLD, 6, 3));
+    DrawTextIn(cr, 680, t.Text("credits.title"), 400, 78, Align::Center,
+               Style(Face::SerifBold, 60, PALE_GOLD, GOLD, 6, 3));
     Panel(cr, 60, 100, 680, 440, 0.78);
     double y = 140;
-    std::string line;
-    while (std::getline(source, line)) {
-        if (!line.empty() && line[0] == '#') continue;
-        if (line.rfind("= ", 0) == 0) {
-            DrawText(cr, line.substr(2), 400, y, Align::Center,
-                     Style(Face::SansBold, 24, PALE_GOLD, GOLD, 3, 0));
+    for (const CreditsLine& line : t.credits) {
+        if (line.kind == CreditsLine::Heading) {
+            DrawTextIn(cr, 656, line.text, 400, y, Align::Center,
+                       Style(Face::SansBold, 24, PALE_GOLD, GOLD, 3, 0));
             y += 29;
-        } else if (line.rfind("- ", 0) == 0) {
-            DrawText(cr, line.substr(2), 400, y, Align::Center, Style(Face::Sans, 18, CREAM, CREAM, 0, 0));
+        } else if (line.kind == CreditsLine::Line) {
+            DrawTextIn(cr, 656, line.text, 400, y, Align::Center, Style(Face::Sans, 18, CREAM, CREAM, 0, 0));
             y += 23;
         } else {
             y += 11;
@@ -300,29 +324,27 @@ bool MakeCredits(const std::string& out) {
     Tile(cr, 11, 728, 608, 1);
     Target(cr, 712, 608 - 64, 1);
     cairo_destroy(cr);
-    const bool ok = Save(canvas, out + "/creditos.png", 0);
+    const bool ok = Save(canvas, out + "/" + t.FileName("creditos.png"), 0);
     cairo_surface_destroy(canvas);
     return ok;
 }
 
 // The game centres each passed level's best count (two characters measured by their advances) on
-// LEVEL_COUNT_CENTRES. A one-digit count is a blank and a digit, so its digit shows about 7 pixels right of that x; the two
-// digits of a larger count show about 1 pixel left of it. Each card is centred between the two, so
-// either count sits within 5 pixels of the middle of its box.
+// LEVEL_COUNT_CENTRES. A one-digit count is a blank and a digit, so its digit shows about 7 pixels right of
+// that x; the two digits of a larger count show about 1 pixel left of it. Each card is centred between the
+// two, so either count sits within 5 pixels of the middle of its box.
 const double COUNT_INK_SHIFT = 3;
 const double CARD_WIDTH = 150;
-// The hint under the cards, by the number of open levels.
-const char* const OPEN_HINT[] = {"Tecle 1 para jogar", "Tecle 1 ou 2 para jogar",
-                                 "Tecle 1, 2 ou 3 para jogar", "Tecle de 1 a 4 para jogar"};
-static_assert(sizeof OPEN_HINT / sizeof OPEN_HINT[0] == LEVEL_COUNT, "one hint per number of open levels");
+const double CARD_ROOM = CARD_WIDTH - 12;  // a card's texts, clear of its border
 
 // Level selection picture with `open` levels open (1 to LEVEL_COUNT); the levels before the last open one
 // have been passed and get their best count drawn by the game at LevelCountTop.
-bool MakeLevelSelect(const std::string& out, int open) {
+bool MakeLevelSelect(const std::string& out, const LanguageTable& t, int open) {
     cairo_surface_t* canvas = NewCanvas(SCREEN_WIDTH, SCREEN_HEIGHT);
     cairo_t* cr = cairo_create(canvas);
     Backdrop(cr, 0.30);
-    DrawText(cr, "Escolha a fase", 400, 60, Align::Center, Style(Face::SerifBold, 46, PALE_GOLD, GOLD, 5, 3));
+    DrawTextIn(cr, 760, t.Text("select.title"), 400, 60, Align::Center,
+               Style(Face::SerifBold, 46, PALE_GOLD, GOLD, 5, 3));
     for (int level = 1; level <= LEVEL_COUNT; ++level) {
         const double cx = LEVEL_COUNT_CENTRES[level - 1] + COUNT_INK_SHIFT;
         const double left = cx - CARD_WIDTH / 2;
@@ -330,13 +352,13 @@ bool MakeLevelSelect(const std::string& out, int open) {
         Panel(cr, left, 84, CARD_WIDTH, 222, isOpen ? 0.80 : 0.55);
         const Rgb titleTop = isOpen ? PALE_GOLD : Rgb{0.62, 0.6, 0.68};
         const Rgb titleBottom = isOpen ? GOLD : Rgb{0.5, 0.48, 0.56};
-        DrawText(cr, "Fase " + std::to_string(level), cx, 120, Align::Center,
-                 Style(Face::SansBold, 26, titleTop, titleBottom, 3, 0));
+        DrawTextIn(cr, CARD_ROOM, t.Text("select.level") + " " + std::to_string(level), cx, 120,
+                   Align::Center, Style(Face::SansBold, 26, titleTop, titleBottom, 3, 0));
         // The count box: the game writes two 32-pixel characters with their top at countTop.
         const double countTop = LevelCountTop(open - 1, level);
         if (isOpen) {
-            DrawText(cr, "melhor", cx, countTop - 8, Align::Center,
-                     Style(Face::SansBold, 15, CREAM, CREAM, 2.5, 0));
+            DrawTextIn(cr, CARD_ROOM, t.Text("select.best"), cx, countTop - 8, Align::Center,
+                       Style(Face::SansBold, 15, CREAM, CREAM, 2.5, 0));
             RoundedRect(cr, cx - 38, countTop - 3, 76, 40, 8);
             cairo_set_source_rgba(cr, 0.02, 0.02, 0.06, 0.75);
             cairo_fill_preserve(cr);
@@ -344,34 +366,74 @@ bool MakeLevelSelect(const std::string& out, int open) {
             cairo_set_line_width(cr, 1.5);
             cairo_stroke(cr);
             if (level == open && open < LEVEL_COUNT) {
-                DrawText(cr, "nova!", cx, countTop + 26, Align::Center,
-                         Style(Face::SansBold, 18, {0.75, 0.95, 0.6}, {0.5, 0.8, 0.4}, 2.5, 0));
+                DrawTextIn(cr, CARD_ROOM, t.Text("select.new"), cx, countTop + 26, Align::Center,
+                           Style(Face::SansBold, 18, {0.75, 0.95, 0.6}, {0.5, 0.8, 0.4}, 2.5, 0));
             }
         } else {
             Padlock(cr, cx, 186);
-            DrawText(cr, "bloqueada", cx, 232, Align::Center,
-                     Style(Face::SansBold, 15, {0.75, 0.73, 0.8}, {0.75, 0.73, 0.8}, 2.5, 0));
+            DrawTextIn(cr, CARD_ROOM, t.Text("select.locked"), cx, 232, Align::Center,
+                       Style(Face::SansBold, 15, {0.75, 0.73, 0.8}, {0.75, 0.73, 0.8}, 2.5, 0));
         }
-        DrawText(cr, "tecla", cx, 252, Align::Center, Style(Face::Sans, 13, CREAM, CREAM, 0, 0));
+        DrawTextIn(cr, CARD_ROOM, t.Text("select.key"), cx, 252, Align::Center,
+                   Style(Face::Sans, 13, CREAM, CREAM, 0, 0));
         KeyCap(cr, std::to_string(level), cx, 278, 40, 34, isOpen);
     }
-    DrawText(cr, OPEN_HINT[open - 1], 400, 358, Align::Center,
-             Style(Face::SansBold, 24, CREAM, {0.97, 0.84, 0.55}, 3.5, 2));
-    DrawText(cr, "acerte o alvo com o menor número de flechas", 400, 386, Align::Center,
-             Style(Face::SansBold, 17, CREAM, CREAM, 3, 0));
-    KeyCap(cr, "Esc", 62, 606, 62, 36, true);
-    DrawText(cr, "volta ao menu", 104, 613, Align::Left, Style(Face::SansBold, 18, CREAM, CREAM, 3, 0));
+    // The hint under the cards, by the number of open levels.
+    DrawTextIn(cr, 760, t.Text("select.hint" + std::to_string(open)), 400, 358, Align::Center,
+               Style(Face::SansBold, 24, CREAM, {0.97, 0.84, 0.55}, 3.5, 2));
+    DrawTextIn(cr, 760, t.Text("select.goal"), 400, 386, Align::Center,
+               Style(Face::SansBold, 17, CREAM, CREAM, 3, 0));
+    KeyCap(cr, t.Text("legend.esc"), 62, 606, 62, 36, true);
+    DrawTextIn(cr, 680, t.Text("select.back"), 104, 613, Align::Left,
+               Style(Face::SansBold, 18, CREAM, CREAM, 3, 0));
     cairo_destroy(cr);
-    const bool ok = Save(canvas, out + "/fases" + std::to_string(open) + ".jpg", 92);
+    const bool ok = Save(canvas, out + "/" + t.FileName("fases" + std::to_string(open) + ".jpg"), 92);
     cairo_surface_destroy(canvas);
+    return ok;
+}
+
+// The game's own texts of a language other than Portuguese (which the game has built in), as the Latin-1
+// table the game reads: "key = text" lines. Each character must have a glyph in the game font.
+bool WriteGameTexts(const std::string& out, const LanguageTable& t) {
+    std::string table = "# Corvane's texts in " + t.code + ", made by tools/assets from text/" + t.code +
+                        ".txt: \"key = text\", Latin-1.\n";
+    for (const auto& entry : t.texts) {
+        if (entry.first.rfind("game.", 0) != 0) continue;
+        std::string latin1;
+        bool drawable = ToLatin1(entry.second, latin1) && !latin1.empty();
+        for (unsigned char c : latin1) drawable = drawable && ((c >= 32 && c < 127) || c > 160);
+        if (!drawable || latin1.size() >= GAME_TEXT_SIZE) {
+            std::fprintf(stderr,
+                         "text/%s.txt: %s is empty, longer than %d bytes or has characters the game "
+                         "font lacks\n",
+                         t.code.c_str(), entry.first.c_str(), GAME_TEXT_SIZE - 1);
+            return false;
+        }
+        table += entry.first + " = " + latin1 + "\n";
+    }
+    const std::string path = out + "/" + t.FileName("textos.txt");
+    FILE* file = std::fopen(path.c_str(), "wb");
+    const bool ok = file && std::fwrite(table.data(), 1, table.size(), file) == table.size();
+    if (file) std::fclose(file);
+    if (!ok) std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return ok;
 }
 }  // namespace
 
 bool MakePictures(const std::string& out) {
-    bool ok = MakeLevelBackground(out);
-    ok = MakeTitle(out) && ok;
-    ok = MakeCredits(out) && ok;
-    for (int open = 1; open <= LEVEL_COUNT; ++open) ok = MakeLevelSelect(out, open) && ok;
+    std::vector<LanguageTable> tables;
+    if (!LoadLanguageTables(tables)) return false;
+    bool ok = true;
+    for (const LanguageTable& t : tables) {
+        ok = MakeLevelBackground(out, t) && ok;
+        ok = MakeTitle(out, t) && ok;
+        ok = MakeCredits(out, t) && ok;
+        for (int open = 1; open <= LEVEL_COUNT; ++open) ok = MakeLevelSelect(out, t, open) && ok;
+        if (&t != &tables.front()) ok = WriteGameTexts(out, t) && ok;
+        for (const std::string& overflow : overflows)
+            std::fprintf(stderr, "text/%s.txt: %s\n", t.code.c_str(), overflow.c_str());
+        ok = overflows.empty() && ok;
+        overflows.clear();
+    }
     return ok;
 }
