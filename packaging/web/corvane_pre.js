@@ -6,12 +6,12 @@
 var CORVANE_SCORE_FOLDER = '/files';
 var CORVANE_SCORE_FILE = '/files/highscore.bsc';
 
+// The score folder is mounted before anything is unpacked into it: a mount hides what its folder held.
+// preInit runs before every preRun step, whatever order emscripten gives those, and the data package
+// unpacks in a preRun step (or later, when its download ends after them).
+Module.preInit = [].concat(Module.preInit || [], corvaneMountScores);
 Module.preRun = Module.preRun || [];
-// First of all preRun steps: the assets are unpacked into the mounted folder after it.
-Module.preRun.unshift(function () {
-    corvaneLatin1Log();
-    corvaneMountScores();
-});
+Module.preRun.push(corvaneLatin1Log);
 
 // The log is Latin-1 text; each line reaches the console as the characters it stands for.
 function corvaneLatin1Log() {
