@@ -65,14 +65,21 @@ function corvaneMountScores() {
     });
 }
 
-// Keys reach the game wherever the focus is on the page, except the browser's own shortcuts (with
-// Ctrl, Alt or Meta, and F5, F11, F12), which stay the browser's; once the game has ended none do.
+// Keys reach the game wherever the focus is on the page, except Tab (which moves the focus on, out of the
+// page too) and the browser's own shortcuts (with Ctrl, Alt or Meta, and F5, F11, F12), which stay the
+// browser's; once the game has ended none do. A key held down reaches the game as one press and one
+// release, as a desktop window's keys do: the browser's auto-repeated events are dropped (their default
+// too, so a held arrow or Space does not scroll the page).
 Module.keyboardListeningElement = {
     addEventListener: function (type, handler) {
         document.addEventListener(type, function (event) {
             if (Module.gameEnded) return;
             if (event.ctrlKey || event.altKey || event.metaKey) return;
-            if (event.key === 'F5' || event.key === 'F11' || event.key === 'F12') return;
+            if (event.key === 'Tab' || event.key === 'F5' || event.key === 'F11' || event.key === 'F12') return;
+            if (event.repeat) {
+                event.preventDefault();
+                return;
+            }
             handler(event);
         });
     },

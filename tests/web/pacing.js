@@ -3,7 +3,7 @@
 // refresh to refresh), so that 10 s of game time take far less than 10 s and do not depend on the
 // machine's speed. Each frame's work takes WORK_MS of virtual time.
 'use strict';
-const { quietly, waitFrames } = require('./browser.js');
+const { quietly, waitFrames, watchPage } = require('./browser.js');
 const { check } = require('./checks.js');
 
 const SECONDS = 10;
@@ -99,7 +99,21 @@ function rate(times) {
     return { perSecond: inside.length / SECONDS, shortest };
 }
 
-async function checkPacing(page) {
+// Runs on a page of its own, which keeps the virtual clock to the end; returns the page's errors.
+async function checkPacing(session) {
+    const context = await session.browser.createBrowserContext();
+    try {
+        const page = await context.newPage();
+        const seen = await watchPage(page);
+        await page.goto(session.url);
+        await checkDisplays(page);
+        return seen.errors;
+    } finally {
+        await context.close();
+    }
+}
+
+async function checkDisplays(page) {
     await waitFrames(page, 10);
     await quietly(page, FAKE_DISPLAY);
     const span = (SECONDS + 1) * 1000;
