@@ -39,8 +39,14 @@ function corvaneLatin1Log() {
 }
 
 // Mounts the IndexedDB file system on the score file's folder and reads the saved file in before the
-// game starts; the layer flushes it after every save. Only the score file is stored or read back.
+// game starts; the layer flushes it after every save. Only the score file is stored or read back. A
+// browser without IndexedDB, or one that refuses it to the page, leaves the folder in memory: the game
+// plays, keeps its counts for the visit, and the page says they will not be kept.
 function corvaneMountScores() {
+    function lost(why) {
+        err('A pontuação não será guardada neste navegador: ' + why);
+        if (Module.onStorageLost) Module.onStorageLost(why);
+    }
     var localSet = IDBFS.getLocalSet;
     IDBFS.getLocalSet = function (mount, callback) {
         localSet(mount, function (error, set) {
@@ -57,12 +63,32 @@ function corvaneMountScores() {
     } catch (e) {
         // The folder is there already.
     }
+    var storage = null;
+    try {
+        storage = window.indexedDB;
+    } catch (e) {
+        // Reading it at all may be refused.
+    }
+    if (!storage) {
+        lost('indexedDB ausente');
+        return;
+    }
     FS.mount(IDBFS, {}, CORVANE_SCORE_FOLDER);
     addRunDependency('corvane-scores');
-    FS.syncfs(true, function (error) {
-        if (error) err('A pontuação salva no navegador não pôde ser lida: ' + error);
+    function unmount(why) {
+        FS.unmount(CORVANE_SCORE_FOLDER);
+        Module.corvaneNoStorage = true;
+        lost(why);
         removeRunDependency('corvane-scores');
-    });
+    }
+    try {
+        FS.syncfs(true, function (error) {
+            if (error) unmount(String(error));
+            else removeRunDependency('corvane-scores');
+        });
+    } catch (e) {
+        unmount(String(e));
+    }
 }
 
 // Keys reach the game wherever the focus is on the page, except Tab (which moves the focus on, out of the

@@ -29,15 +29,17 @@ function failures() {
 
 // Compares a decoded picture with a reference frame (a file of the screens folder, or a decoded picture
 // with its name); on a failure saves both and the difference (red: beyond the tolerance) under stem.
-function expectPicture(shot, reference, what, stem = path.basename(reference, '.png'), allowed = ALLOWED_PIXELS) {
+// Pictures scaled by the browser are compared reduced, with a tolerance and a count of their own.
+function expectPicture(shot, reference, what, { stem = path.basename(String(reference), '.png'),
+    allowed = ALLOWED_PIXELS, tolerance = TOLERANCE } = {}) {
     const expected = typeof reference === 'string' ? png.decode(fs.readFileSync(path.join(state.screens, reference)))
         : reference.image;
     const name = typeof reference === 'string' ? reference : reference.name;
-    const result = png.compare(shot, expected, TOLERANCE);
+    const result = png.compare(shot, expected, tolerance);
     const where = result.box ? ` in x ${result.box.left}..${result.box.right - 1}, y ${result.box.top}..${result.box.bottom - 1}` : '';
     const size = result.sizeDiffers ? ` (size ${shot.width}x${shot.height}, ${expected.width}x${expected.height} expected)` : '';
     const ok = check(!result.sizeDiffers && result.differing <= allowed,
-        `${what}: ${name} expected${size}, ${result.differing} pixels differ by more than ${TOLERANCE}${where}` +
+        `${what}: ${name} expected${size}, ${result.differing} pixels differ by more than ${tolerance}${where}` +
         ` (at most ${allowed} may; largest difference ${result.worst} at ${result.worstAt})`);
     if (!ok) {
         const file = path.join(state.out, stem);

@@ -17,10 +17,11 @@ async function holdRepeating(page, key, frames) {
     await waitFrames(page, (await frameCount(page)) + 4);
 }
 
-async function checkOnePressPerPress(session) {
+async function checkOnePressPerPress(session, viewport) {
     const context = await session.browser.createBrowserContext();
     try {
         const page = await context.newPage();
+        await page.setViewport(viewport);
         const seen = await watchPage(page);
         await page.goto(session.url);
         await waitFrames(page, 10);

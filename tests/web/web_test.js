@@ -10,6 +10,7 @@ const { setFolders, check, failures, expectScreen } = require('./checks.js');
 const { checkSoundOnEveryLoad } = require('./sound_loads.js');
 const { checkPacing } = require('./pacing.js');
 const { checkOnePressPerPress } = require('./keys.js');
+const { checkAnyWindow } = require('./layout.js');
 
 const [site, screens, out] = process.argv.slice(2);
 if (!site || !screens || !out) {
@@ -19,6 +20,7 @@ if (!site || !screens || !out) {
 fs.mkdirSync(out, { recursive: true });
 
 setFolders(screens, out);
+const GAME_SIZE_WINDOW = { width: 1200, height: 640 };
 
 // Resolves when a frame follows a gap of at least gapMs without frames (the game pausing), then waits
 // a few frames more; fails after timeoutMs.
@@ -44,8 +46,8 @@ async function main() {
     const errors = [];
     try {
         const page = await session.browser.newPage();
-        // A viewport shorter than the page, so that a key that scrolled it would show.
-        await page.setViewport({ width: 1000, height: 600 });
+        // A window the game fits at its own size, with the panel beside it.
+        await page.setViewport(GAME_SIZE_WINDOW);
         const seen = await watchPage(page);
         const log = seen.log;
         await page.goto(session.url);
@@ -101,7 +103,8 @@ async function main() {
         await page.close();
 
         errors.push(...await checkSoundOnEveryLoad(session));
-        errors.push(...await checkOnePressPerPress(session));
+        errors.push(...await checkOnePressPerPress(session, GAME_SIZE_WINDOW));
+        errors.push(...await checkAnyWindow(session, screens));
         errors.push(...await checkPacing(session));
     } finally {
         await session.close();
