@@ -11,6 +11,7 @@ const { checkSoundOnEveryLoad } = require('./sound_loads.js');
 const { checkPacing } = require('./pacing.js');
 const { checkOnePressPerPress } = require('./keys.js');
 const { checkAnyWindow } = require('./layout.js');
+const { checkFailures } = require('./failures.js');
 
 const [site, screens, out] = process.argv.slice(2);
 if (!site || !screens || !out) {
@@ -105,6 +106,7 @@ async function main() {
         errors.push(...await checkSoundOnEveryLoad(session));
         errors.push(...await checkOnePressPerPress(session, GAME_SIZE_WINDOW));
         errors.push(...await checkAnyWindow(session, screens));
+        errors.push(...await checkFailures(session, site));
         errors.push(...await checkPacing(session));
     } finally {
         await session.close();
