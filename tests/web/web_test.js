@@ -12,6 +12,7 @@ const { checkPacing } = require('./pacing.js');
 const { checkOnePressPerPress } = require('./keys.js');
 const { checkAnyWindow } = require('./layout.js');
 const { checkFailures } = require('./failures.js');
+const { checkTabsMerge } = require('./tabs.js');
 
 const [site, screens, out] = process.argv.slice(2);
 if (!site || !screens || !out) {
@@ -107,6 +108,7 @@ async function main() {
         errors.push(...await checkOnePressPerPress(session, GAME_SIZE_WINDOW));
         errors.push(...await checkAnyWindow(session, screens));
         errors.push(...await checkFailures(session, site));
+        errors.push(...await checkTabsMerge(session));
         errors.push(...await checkPacing(session));
     } finally {
         await session.close();
