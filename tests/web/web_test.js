@@ -13,6 +13,7 @@ const { checkOnePressPerPress } = require('./keys.js');
 const { checkAnyWindow } = require('./layout.js');
 const { checkFailures } = require('./failures.js');
 const { checkTabsMerge } = require('./tabs.js');
+const { checkServing } = require('./serving.js');
 
 const [site, screens, out] = process.argv.slice(2);
 if (!site || !screens || !out) {
@@ -109,6 +110,7 @@ async function main() {
         errors.push(...await checkAnyWindow(session, screens));
         errors.push(...await checkFailures(session, site));
         errors.push(...await checkTabsMerge(session));
+        await checkServing(site);
         errors.push(...await checkPacing(session));
     } finally {
         await session.close();
