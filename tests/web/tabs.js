@@ -1,34 +1,12 @@
 // Counts merge across tabs: tab A passes levels 1 and 2, tab B, opened before A's saves, passes level 1;
 // in either order the stored counts keep both levels (1 1 0 0), as two desktop games sharing the file do.
 'use strict';
-const { quietly, waitFrames, frameCount, holdKey, tapKey, watchPage } = require('./browser.js');
+const { quietly, waitFrames, holdKey, tapKey, watchPage } = require('./browser.js');
+const { passLevel } = require('./levels.js');
+
+// Holds a key of the keyboard (Space by its puppeteer name).
+const keyboardHold = (page, key, frames) => holdKey(page, key === ' ' ? 'Space' : key, frames);
 const { check } = require('./checks.js');
-
-// The level solver's holds (Up frames, Left frames) that pass each level with one shot.
-const HOLDS = { 1: [80, 124], 2: [102, 106] };
-const PASS_PAUSE_MS = 2000;
-
-// Plays a level from the level selection screen and waits until the game is back on it.
-async function passLevel(page, level) {
-    await page.bringToFront();
-    await tapKey(page, String(level));
-    await holdKey(page, 'ArrowUp', HOLDS[level][0]);
-    await holdKey(page, 'ArrowLeft', HOLDS[level][1]);
-    await tapKey(page, 'Space');
-    // The pass pauses the game for five seconds before the level selection comes back.
-    await quietly(page, `new Promise((resolve, reject) => {
-        const times = window.corvaneFrameTimes;
-        const timer = setTimeout(() => reject(new Error('level ${level} was not passed')), 30000);
-        window.addEventListener('corvane-frame', function frame() {
-            const n = times.length;
-            if (times[n - 1] - times[n - 2] < ${PASS_PAUSE_MS}) return;
-            clearTimeout(timer);
-            window.removeEventListener('corvane-frame', frame);
-            resolve();
-        });
-    })`);
-    await waitFrames(page, (await frameCount(page)) + 6);
-}
 
 async function openTab(context, url) {
     const page = await context.newPage();
@@ -45,8 +23,17 @@ async function checkOrder(session, order) {
     try {
         const a = await openTab(context, session.url);
         const b = await openTab(context, session.url);
-        const plays = { A: async () => { await passLevel(a.page, 1); await passLevel(a.page, 2); },
-            B: async () => passLevel(b.page, 1) };
+        const plays = {
+            A: async () => {
+                await a.page.bringToFront();
+                await passLevel(a.page, 1, keyboardHold);
+                await passLevel(a.page, 2, keyboardHold);
+            },
+            B: async () => {
+                await b.page.bringToFront();
+                await passLevel(b.page, 1, keyboardHold);
+            },
+        };
         let played = true;
         for (const tab of order) await plays[tab]().catch(() => { played = false; });
         const c = await context.newPage();

@@ -1,6 +1,7 @@
 // The browser test: the page from build-web/ in headless chromium shows the desktop's title and level
 // selection, passes level 1 with held keys, keeps the count over a reload, ends on Sair, and raises no
-// page error; then the sound on every load, one press per press and the game's pace at any refresh. Usage: node tests/web/web_test.js SITE SCREENS OUT (SCREENS holds corvane-screens' PNGs;
+// page error; then the sound on every load, one press per press, the game's pace at any refresh, any
+// window, the failure lines, counts merged across tabs, touch screens and the compressing server. Usage: node tests/web/web_test.js SITE SCREENS OUT (SCREENS holds corvane-screens' PNGs;
 // failing comparisons leave both frames and their difference in OUT).
 'use strict';
 const fs = require('fs');
@@ -14,6 +15,7 @@ const { checkAnyWindow } = require('./layout.js');
 const { checkFailures } = require('./failures.js');
 const { checkTabsMerge } = require('./tabs.js');
 const { checkServing } = require('./serving.js');
+const { checkTouch } = require('./touch.js');
 
 const [site, screens, out] = process.argv.slice(2);
 if (!site || !screens || !out) {
@@ -110,6 +112,7 @@ async function main() {
         errors.push(...await checkAnyWindow(session, screens));
         errors.push(...await checkFailures(session, site));
         errors.push(...await checkTabsMerge(session));
+        errors.push(...await checkTouch(session));
         await checkServing(site);
         errors.push(...await checkPacing(session));
     } finally {
