@@ -2,7 +2,7 @@
 // below the game, never over it, and they hold as keys do: all four levels pass with the solver's holds,
 // upright and sideways.
 'use strict';
-const { waitFrames, frameCount, watchPage } = require('./browser.js');
+const { quietly, waitFrames, frameCount, watchPage } = require('./browser.js');
 const { check } = require('./checks.js');
 const { passLevel } = require('./levels.js');
 
@@ -12,16 +12,29 @@ const PHONES = [
 ];
 const KEYS = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ', 'Enter', 'Escape', '1', '2', '3', '4'];
 
-// Holds the on-screen key with a finger for at least frames frames, then lifts it.
+// Holds the on-screen key with a finger for frames frames, counted in the page from the frame at which
+// the key's keydown reached it (so no round trip to the page lengthens the hold), then lifts it.
 async function touchHold(page, key, frames) {
     const box = await page.$eval(`#touch button[data-key="${key}"]`, (b) => {
         const r = b.getBoundingClientRect();
         return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
     });
+    await quietly(page, `document.addEventListener('keydown', () => {
+        window.corvaneKeyDownFrame = window.corvaneFrameTimes.length;
+    }, { once: true, capture: true })`);
     await page.touchscreen.touchStart(box.x, box.y);
-    const from = await frameCount(page);
-    await waitFrames(page, from + frames);
+    await quietly(page, `new Promise((resolve) => {
+        const until = () => window.corvaneKeyDownFrame !== undefined &&
+            window.corvaneFrameTimes.length >= window.corvaneKeyDownFrame + ${frames};
+        if (until()) return resolve();
+        window.addEventListener('corvane-frame', function frame() {
+            if (!until()) return;
+            window.removeEventListener('corvane-frame', frame);
+            resolve();
+        });
+    })`);
     await page.touchscreen.touchEnd();
+    await quietly(page, 'window.corvaneKeyDownFrame = undefined');
 }
 
 // Whether the keys are all shown, inside the viewport and clear of the game.
