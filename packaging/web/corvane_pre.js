@@ -8,10 +8,12 @@ var CORVANE_SCORE_FILE = '/files/highscore.bsc';
 
 // The score folder is mounted before anything is unpacked into it: a mount hides what its folder held.
 // preInit runs before every preRun step, whatever order emscripten gives those, and the data package
-// unpacks in a preRun step (or later, when its download ends after them).
+// unpacks in a preRun step (or later, when its download ends after them). The saved file is read in
+// from a preRun step: writing a file needs the game's memory, which exists only once corvane.wasm is
+// instantiated, and that may end after IndexedDB has answered (preRun waits for it, preInit does not).
 Module.preInit = [].concat(Module.preInit || [], corvaneMountScores);
 Module.preRun = Module.preRun || [];
-Module.preRun.push(corvaneLatin1Log);
+Module.preRun.push(corvaneLatin1Log, corvaneReadScores);
 
 // The log is Latin-1 text; each line reaches the console as the characters it stands for.
 function corvaneLatin1Log() {
@@ -38,15 +40,20 @@ function corvaneLatin1Log() {
     TTY.register(FS.makedev(6, 0), lines(err));
 }
 
-// Mounts the IndexedDB file system on the score file's folder and reads the saved file in before the
-// game starts; the layer flushes it after every save. Only the score file is stored or read back. A
-// browser without IndexedDB, or one that refuses it to the page, leaves the folder in memory: the game
-// plays, keeps its counts for the visit, and the page says they will not be kept.
+// Whether the score folder is the IndexedDB file system's (false where the browser keeps nothing).
+var corvaneScoresMounted = false;
+
+// Tells the player that the counts will not be kept past the visit.
+function corvaneStorageLost(why) {
+    err('A pontuação não será guardada neste navegador: ' + why);
+    if (Module.onStorageLost) Module.onStorageLost(why);
+}
+
+// Mounts the IndexedDB file system on the score file's folder; the layer flushes it after every save.
+// Only the score file is stored or read back. A browser without IndexedDB, or one that refuses it to the
+// page, leaves the folder in memory: the game plays, keeps its counts for the visit, and the page says
+// they will not be kept.
 function corvaneMountScores() {
-    function lost(why) {
-        err('A pontuação não será guardada neste navegador: ' + why);
-        if (Module.onStorageLost) Module.onStorageLost(why);
-    }
     var localSet = IDBFS.getLocalSet;
     IDBFS.getLocalSet = function (mount, callback) {
         localSet(mount, function (error, set) {
@@ -70,24 +77,31 @@ function corvaneMountScores() {
         // Reading it at all may be refused.
     }
     if (!storage) {
-        lost('indexedDB ausente');
+        corvaneStorageLost('indexedDB ausente');
         return;
     }
     FS.mount(IDBFS, {}, CORVANE_SCORE_FOLDER);
+    corvaneScoresMounted = true;
+}
+
+// Reads the saved score file in before the game starts. Storage that cannot be read leaves the folder
+// mounted, since the data package may have unpacked into it already, but syncing nothing: the folder's
+// files then live in memory only, as where there is no IndexedDB at all.
+function corvaneReadScores() {
+    if (!corvaneScoresMounted) return;
     addRunDependency('corvane-scores');
-    function unmount(why) {
-        FS.unmount(CORVANE_SCORE_FOLDER);
-        Module.corvaneNoStorage = true;
-        lost(why);
+    function lost(why) {
+        IDBFS.syncfs = null;
+        corvaneStorageLost(why);
         removeRunDependency('corvane-scores');
     }
     try {
         FS.syncfs(true, function (error) {
-            if (error) unmount(String(error));
+            if (error) lost(String(error));
             else removeRunDependency('corvane-scores');
         });
     } catch (e) {
-        unmount(String(e));
+        lost(String(e));
     }
 }
 

@@ -1,6 +1,6 @@
 // The browser test: the page from build-web/ in headless chromium shows the desktop's title and level
 // selection, passes level 1 with held keys, keeps the count over a reload, ends on Sair, and raises no
-// page error; then the sound on every load, one press per press, the game's pace at any refresh, any
+// page error; then the sound on every load, the saved file over reloads, one press per press, the game's pace at any refresh, any
 // window, the failure lines, counts merged across tabs, touch screens and the compressing server. Usage: node tests/web/web_test.js SITE SCREENS OUT (SCREENS holds corvane-screens' PNGs;
 // failing comparisons leave both frames and their difference in OUT).
 'use strict';
@@ -16,6 +16,7 @@ const { checkFailures } = require('./failures.js');
 const { checkTabsMerge } = require('./tabs.js');
 const { checkServing } = require('./serving.js');
 const { checkTouch } = require('./touch.js');
+const { checkReloadsKeepStorage } = require('./reloads.js');
 
 const [site, screens, out] = process.argv.slice(2);
 if (!site || !screens || !out) {
@@ -108,6 +109,7 @@ async function main() {
         await page.close();
 
         errors.push(...await checkSoundOnEveryLoad(session));
+        errors.push(...await checkReloadsKeepStorage(session));
         errors.push(...await checkOnePressPerPress(session, GAME_SIZE_WINDOW));
         errors.push(...await checkAnyWindow(session, screens));
         errors.push(...await checkFailures(session, site));
