@@ -75,17 +75,39 @@ async function measureFrames(page, browserPid) {
     return { intervals, cpuPerFrame: (cpu1.total - cpu0.total) / (last - first), split };
 }
 
+// Stamps, before the page's scripts run, the time of the game's first log line (its main has begun).
+const LOG_TIME = `(() => {
+    const log = console.log;
+    console.log = function (...args) {
+        if (window.corvaneFirstLog === undefined) window.corvaneFirstLog = performance.now();
+        return log.apply(this, args);
+    };
+})()`;
+// Where a load's time went, in ms from the navigation: each file's download done, the game's first log
+// line and its first frame.
+const STEPS = `(() => {
+    const done = (name) => {
+        const entry = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/' + name));
+        return entry ? entry.responseEnd : NaN;
+    };
+    return { html: performance.getEntriesByType('navigation')[0].responseEnd, js: done('corvane.js'),
+        wasm: done('corvane.wasm'), data: done('corvane.data'), main: window.corvaneFirstLog,
+        frame: window.corvaneFrameTimes[0] };
+})()`;
+
 async function browserFigures() {
     const session = await start(site);
     const browserPid = session.browser.process().pid;
-    const result = { firstFrame: [], bytes: 0 };
+    const result = { firstFrame: [], baselineFirstFrame: [], steps: [], bytes: 0 };
     try {
         for (let load = 0; load < LOADS; load++) {
             const page = await session.browser.newPage();
             await stampFrames(page);
+            await page.evaluateOnNewDocument(LOG_TIME);
             await page.goto(session.url);
             await waitFrames(page, 1);
             result.firstFrame.push(await quietly(page, 'window.corvaneFrameTimes[0]'));
+            result.steps.push(await quietly(page, STEPS));
             if (load === 0) {
                 result.bytes = await quietly(page, `performance.getEntriesByType('navigation')
                     .concat(performance.getEntriesByType('resource')).reduce((n, e) => n + e.transferSize, 0)`);
@@ -101,8 +123,17 @@ async function browserFigures() {
             await page.close();
         }
         // The baseline page, in the same browser: one full-screen textured quad at every refresh.
-        const baseline = await serve(__dirname);
+        const port = Number(process.env.CORVANE_WEB_PORT || 0);
+        const baseline = await serve(__dirname, port ? port + 2 : 0);
         try {
+            for (let load = 0; load < LOADS; load++) {
+                const page = await session.browser.newPage();
+                await stampFrames(page);
+                await page.goto(`${baseline.url}web_baseline.html`);
+                await waitFrames(page, 1);
+                result.baselineFirstFrame.push(await quietly(page, 'window.corvaneFrameTimes[0]'));
+                await page.close();
+            }
             const page = await session.browser.newPage();
             await stampFrames(page);
             await page.goto(`${baseline.url}web_baseline.html`);
@@ -167,6 +198,15 @@ async function main() {
 
     row(`browser: navigation to the first title frame (median of ${LOADS} loads)`,
         `${median(web.firstFrame).toFixed(0)} ms`, `first load ${web.firstFrame[0].toFixed(0)} ms`);
+    row(`browser: navigation to the first frame of the bare WebGL page (median of ${LOADS} loads)`,
+        `${median(web.baselineFirstFrame).toFixed(0)} ms`);
+    row('browser: first title frame vs the bare WebGL page\'s first frame (medians)', `${median(web.firstFrame).toFixed(0)} ms`,
+        `${median(web.baselineFirstFrame).toFixed(0)} ms`, (median(web.firstFrame) / median(web.baselineFirstFrame)).toFixed(2),
+        median(web.firstFrame) <= 1.5 * median(web.baselineFirstFrame) ? 'within 1.5x' : 'beyond 1.5x');
+    const step = (key) => median(web.steps.map((s) => s[key])).toFixed(0);
+    note(`browser: where a load's time goes (medians, ms from navigation): page ${step('html')}, corvane.js ` +
+        `${step('js')}, corvane.wasm ${step('wasm')}, corvane.data ${step('data')}, the game's first log line ` +
+        `${step('main')}, first frame ${step('frame')}`);
     row('browser: bytes transferred, first load', `${web.bytes} bytes`);
     note(`browser: the files of the first load and their bytes: ${web.files}`);
     for (const [name, m] of [['at the title', web.title], ['in level 1 (aiming)', web.level]]) {

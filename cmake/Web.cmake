@@ -70,4 +70,6 @@ function(corvane_web_page target)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANE_WEB_SITE}
         LINK_DEPENDS "${glue};${assets}")
     configure_file(${CORVANE_WEB}/index.html ${CORVANE_WEB_SITE}/index.html COPYONLY)
+    # The archer's first frame, made from files/corvane.png (its magenta made transparent).
+    configure_file(${CORVANE_WEB}/favicon.png ${CORVANE_WEB_SITE}/favicon.png COPYONLY)
 endfunction()

@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
 # Builds the browser version into build-web/ (index.html, corvane.js, corvane.wasm, corvane.data) with
-# Debian's emscripten; installs what is missing. --serve then serves the folder on 127.0.0.1.
+# Debian's emscripten; installs what is missing. --serve [PORT] then serves the folder on 127.0.0.1 (port
+# 8080 unless given), compressed for a browser that accepts it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 site="$root/build-web"
 work="$site/_work"
 
 serve=0
-for arg in "$@"; do
-    case "$arg" in
-        --serve) serve=1 ;;
-        *) echo "usage: bash tools/web.sh [--serve]" >&2; exit 2 ;;
+port=8080
+usage="usage: bash tools/web.sh [--serve [PORT]]"
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --serve)
+            serve=1
+            if [[ $# -gt 1 && "$2" != -* ]]; then
+                [[ "$2" =~ ^[0-9]+$ && "$2" -le 65535 ]] || { echo "tools/web.sh: not a port: $2" >&2; exit 2; }
+                port="$2"
+                shift
+            fi
+            ;;
+        *) echo "$usage" >&2; exit 2 ;;
     esac
+    shift
 done
 
 bash "$root/tools/setup.sh" --web
@@ -36,5 +47,5 @@ cmake --build "$work/cmake" --target corvane -j"$(nproc)"
 echo "Built the page in $site"
 
 if [[ $serve -eq 1 ]]; then
-    exec node "$root/tools/web/serve.js" "$site"
+    exec node "$root/tools/web/serve.js" "$site" "$port"
 fi

@@ -7,7 +7,10 @@
 
 // A page's files live in memory and reach the browser's storage (IndexedDB, which the page mounts on the
 // files folder) when the file system is flushed. A save's own syncs flush it as well, but the folder's
-// sync after the rename may fail unnoticed; a save counts only once this flush has succeeded.
+// sync after the rename may fail unnoticed; a save counts only once this flush has succeeded. Pages of
+// the game in other tabs share the storage but not the memory: an open save file holds a lock that the
+// tabs share (the Web Locks API) and first reads in what the storage holds, another tab's save included,
+// so that the game merges with it.
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -19,6 +22,32 @@ EM_ASYNC_JS(int, C2D2_FlushPageStorage, (), {
         FS.syncfs(false, function(error) { resolve(error ? 0 : 1); });
     });
 });
+
+// Waits for the tabs' score lock (where the browser has locks) and holds it until C2D2_ReleasePageLock,
+// then reads the stored files in; a storage that cannot be read leaves the page's copy as it is. A second
+// open file of the page shares the lock it holds already. Defined in JavaScript like the flush.
+EM_ASYNC_JS(void, C2D2_TakePageLock, (), {
+    Module['c2d2ScoreLockUsers'] = (Module['c2d2ScoreLockUsers'] || 0) + 1;
+    if (Module['c2d2ScoreLockUsers'] > 1) return;
+    if (navigator.locks) {
+        await new Promise(function(taken) {
+            navigator.locks.request('corvane-scores', function() {
+                return new Promise(function(release) {
+                    Module['c2d2ReleaseScoreLock'] = release;
+                    taken();
+                });
+            });
+        });
+    }
+    await new Promise(function(resolve) { FS.syncfs(true, function() { resolve(); }); });
+});
+
+EM_JS(void, C2D2_ReleasePageLock, (), {
+    if (--Module['c2d2ScoreLockUsers'] > 0) return;
+    var release = Module['c2d2ReleaseScoreLock'];
+    Module['c2d2ReleaseScoreLock'] = null;
+    if (release) release();
+});
 // clang-format on
 #else
 namespace {
@@ -26,6 +55,8 @@ namespace {
 int C2D2_FlushPageStorage() {
     return 1;
 }
+void C2D2_TakePageLock() {}
+void C2D2_ReleasePageLock() {}
 
 }  // namespace
 #endif
@@ -57,10 +88,14 @@ unsigned C2D2_OpenSaveFile(const char* path) {
     while (id <= C2D2_MAX_SAVE_FILES && c2d2.saves[id - 1].open) id++;
     if (id > C2D2_MAX_SAVE_FILES) return 0;
     C2D2_SaveSlot& slot = c2d2.saves[id - 1];
+    C2D2_TakePageLock();
     std::string target;
-    if (!C2D2_SaveFollowLinks(path, target) || target.size() >= sizeof slot.path) return 0;
     C2D2_SaveHandle handle;
-    if (C2D2_SaveOpenLocked(target.c_str(), true, &handle) != C2D2_SaveOpening::Opened) return 0;
+    if (!C2D2_SaveFollowLinks(path, target) || target.size() >= sizeof slot.path ||
+        C2D2_SaveOpenLocked(target.c_str(), true, &handle) != C2D2_SaveOpening::Opened) {
+        C2D2_ReleasePageLock();
+        return 0;
+    }
     std::memcpy(slot.path, target.c_str(), target.size() + 1);
     slot.handle = handle;
     slot.open = true;
@@ -85,4 +120,5 @@ void C2D2_CloseSaveFile(unsigned id) {
     C2D2_SaveRelease(slot->handle);
     slot->open = false;
     slot->path[0] = '\0';
+    C2D2_ReleasePageLock();
 }

@@ -6,12 +6,14 @@
 var CORVANE_SCORE_FOLDER = '/files';
 var CORVANE_SCORE_FILE = '/files/highscore.bsc';
 
+// The score folder is mounted before anything is unpacked into it: a mount hides what its folder held.
+// preInit runs before every preRun step, whatever order emscripten gives those, and the data package
+// unpacks in a preRun step (or later, when its download ends after them). The saved file is read in
+// from a preRun step: writing a file needs the game's memory, which exists only once corvane.wasm is
+// instantiated, and that may end after IndexedDB has answered (preRun waits for it, preInit does not).
+Module.preInit = [].concat(Module.preInit || [], corvaneMountScores);
 Module.preRun = Module.preRun || [];
-// First of all preRun steps: the assets are unpacked into the mounted folder after it.
-Module.preRun.unshift(function () {
-    corvaneLatin1Log();
-    corvaneMountScores();
-});
+Module.preRun.push(corvaneLatin1Log, corvaneReadScores);
 
 // The log is Latin-1 text; each line reaches the console as the characters it stands for.
 function corvaneLatin1Log() {
@@ -38,8 +40,19 @@ function corvaneLatin1Log() {
     TTY.register(FS.makedev(6, 0), lines(err));
 }
 
-// Mounts the IndexedDB file system on the score file's folder and reads the saved file in before the
-// game starts; the layer flushes it after every save. Only the score file is stored or read back.
+// Whether the score folder is the IndexedDB file system's (false where the browser keeps nothing).
+var corvaneScoresMounted = false;
+
+// Tells the player that the counts will not be kept past the visit.
+function corvaneStorageLost(why) {
+    err('A pontuação não será guardada neste navegador: ' + why);
+    if (Module.onStorageLost) Module.onStorageLost(why);
+}
+
+// Mounts the IndexedDB file system on the score file's folder; the layer flushes it after every save.
+// Only the score file is stored or read back. A browser without IndexedDB, or one that refuses it to the
+// page, leaves the folder in memory: the game plays, keeps its counts for the visit, and the page says
+// they will not be kept.
 function corvaneMountScores() {
     var localSet = IDBFS.getLocalSet;
     IDBFS.getLocalSet = function (mount, callback) {
@@ -57,22 +70,56 @@ function corvaneMountScores() {
     } catch (e) {
         // The folder is there already.
     }
+    var storage = null;
+    try {
+        storage = window.indexedDB;
+    } catch (e) {
+        // Reading it at all may be refused.
+    }
+    if (!storage) {
+        corvaneStorageLost('indexedDB ausente');
+        return;
+    }
     FS.mount(IDBFS, {}, CORVANE_SCORE_FOLDER);
-    addRunDependency('corvane-scores');
-    FS.syncfs(true, function (error) {
-        if (error) err('A pontuação salva no navegador não pôde ser lida: ' + error);
-        removeRunDependency('corvane-scores');
-    });
+    corvaneScoresMounted = true;
 }
 
-// Keys reach the game wherever the focus is on the page, except the browser's own shortcuts (with
-// Ctrl, Alt or Meta, and F5, F11, F12), which stay the browser's; once the game has ended none do.
+// Reads the saved score file in before the game starts. Storage that cannot be read leaves the folder
+// mounted, since the data package may have unpacked into it already, but syncing nothing: the folder's
+// files then live in memory only, as where there is no IndexedDB at all.
+function corvaneReadScores() {
+    if (!corvaneScoresMounted) return;
+    addRunDependency('corvane-scores');
+    function lost(why) {
+        IDBFS.syncfs = null;
+        corvaneStorageLost(why);
+        removeRunDependency('corvane-scores');
+    }
+    try {
+        FS.syncfs(true, function (error) {
+            if (error) lost(String(error));
+            else removeRunDependency('corvane-scores');
+        });
+    } catch (e) {
+        lost(String(e));
+    }
+}
+
+// Keys reach the game wherever the focus is on the page, except Tab (which moves the focus on, out of the
+// page too) and the browser's own shortcuts (with Ctrl, Alt or Meta, and F5, F11, F12), which stay the
+// browser's; once the game has ended none do. A key held down reaches the game as one press and one
+// release, as a desktop window's keys do: the browser's auto-repeated events are dropped (their default
+// too, so a held arrow or Space does not scroll the page).
 Module.keyboardListeningElement = {
     addEventListener: function (type, handler) {
         document.addEventListener(type, function (event) {
             if (Module.gameEnded) return;
             if (event.ctrlKey || event.altKey || event.metaKey) return;
-            if (event.key === 'F5' || event.key === 'F11' || event.key === 'F12') return;
+            if (event.key === 'Tab' || event.key === 'F5' || event.key === 'F11' || event.key === 'F12') return;
+            if (event.repeat) {
+                event.preventDefault();
+                return;
+            }
             handler(event);
         });
     },

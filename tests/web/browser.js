@@ -22,8 +22,10 @@ function findChromium() {
 }
 
 // Starts the server and a headless chromium on a fresh profile; close() ends both and removes the profile.
+// CORVANE_WEB_PORT picks the server's port (a machine shared with other servers gives each its range);
+// unset, any free one.
 async function start(site) {
-    const { server, url } = await serve(site);
+    const { server, url } = await serve(site, Number(process.env.CORVANE_WEB_PORT || 0));
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-chromium-'));
     const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
         '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -107,4 +109,17 @@ async function tapKey(page, key) {
     await waitFrames(page, (await frameCount(page)) + 4);
 }
 
-module.exports = { start, stampFrames, quietly, waitFrames, frameCount, holdKey, tapKey };
+// Follows a page: its log lines (console messages) and its errors (page errors and console errors), kept
+// from the first load on; frames are stamped as stampFrames does.
+async function watchPage(page) {
+    const seen = { log: [], errors: [] };
+    page.on('pageerror', (error) => seen.errors.push(`page error: ${error.message}`));
+    page.on('console', (message) => {
+        if (message.type() === 'error') seen.errors.push(`console error: ${message.text()}`);
+        seen.log.push(message.text());
+    });
+    await stampFrames(page);
+    return seen;
+}
+
+module.exports = { start, stampFrames, quietly, waitFrames, frameCount, holdKey, tapKey, watchPage };

@@ -137,4 +137,44 @@ function compare(actual, expected, tolerance) {
     return { differing, worst, worstAt, box, diff: { width: actual.width, height: actual.height, rgba: diff } };
 }
 
-module.exports = { decode, write, compare };
+// The picture reduced to width x height by averaging: each target pixel takes the mean of the source
+// area it covers, weighted by how much of each source pixel lies inside, so that pictures of any size
+// and any filtering become comparable.
+function shrink(image, width, height) {
+    const rgba = Buffer.alloc(width * height * 4);
+    const sx = image.width / width, sy = image.height / height;
+    for (let y = 0; y < height; y++) {
+        const y0 = y * sy, y1 = y0 + sy;
+        for (let x = 0; x < width; x++) {
+            const x0 = x * sx, x1 = x0 + sx;
+            const sum = [0, 0, 0, 0];
+            let weight = 0;
+            for (let py = Math.floor(y0); py < Math.ceil(y1); py++) {
+                const wy = Math.min(py + 1, y1) - Math.max(py, y0);
+                for (let px = Math.floor(x0); px < Math.ceil(x1); px++) {
+                    const w = wy * (Math.min(px + 1, x1) - Math.max(px, x0));
+                    const i = (py * image.width + px) * 4;
+                    for (let c = 0; c < 4; c++) sum[c] += w * image.rgba[i + c];
+                    weight += w;
+                }
+            }
+            for (let c = 0; c < 4; c++) rgba[(y * width + x) * 4 + c] = Math.round(sum[c] / weight);
+        }
+    }
+    return { width, height, rgba };
+}
+
+// The picture enlarged factor times, each pixel a factor x factor block.
+function enlarge(image, factor) {
+    const width = image.width * factor, height = image.height * factor;
+    const rgba = Buffer.alloc(width * height * 4);
+    for (let y = 0; y < height; y++) {
+        for (let x = 0; x < width; x++) {
+            image.rgba.copy(rgba, (y * width + x) * 4, (Math.floor(y / factor) * image.width + Math.floor(x / factor)) * 4,
+                (Math.floor(y / factor) * image.width + Math.floor(x / factor)) * 4 + 4);
+        }
+    }
+    return { width, height, rgba };
+}
+
+module.exports = { decode, write, compare, shrink, enlarge };

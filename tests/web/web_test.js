@@ -1,12 +1,22 @@
 // The browser test: the page from build-web/ in headless chromium shows the desktop's title and level
 // selection, passes level 1 with held keys, keeps the count over a reload, ends on Sair, and raises no
-// page error. Usage: node tests/web/web_test.js SITE SCREENS OUT (SCREENS holds corvane-screens' PNGs;
+// page error; then the sound on every load, the saved file over reloads, one press per press, the game's pace at any refresh, any
+// window, the failure lines, counts merged across tabs, touch screens and the compressing server. Usage: node tests/web/web_test.js SITE SCREENS OUT (SCREENS holds corvane-screens' PNGs;
 // failing comparisons leave both frames and their difference in OUT).
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const png = require('./png.js');
-const { start, stampFrames, quietly, waitFrames, frameCount, holdKey, tapKey } = require('./browser.js');
+const { start, quietly, waitFrames, frameCount, holdKey, tapKey, watchPage } = require('./browser.js');
+const { setFolders, check, failures, expectScreen } = require('./checks.js');
+const { checkSoundOnEveryLoad } = require('./sound_loads.js');
+const { checkPacing } = require('./pacing.js');
+const { checkOnePressPerPress } = require('./keys.js');
+const { checkAnyWindow } = require('./layout.js');
+const { checkFailures } = require('./failures.js');
+const { checkTabsMerge } = require('./tabs.js');
+const { checkServing } = require('./serving.js');
+const { checkTouch } = require('./touch.js');
+const { checkReloadsKeepStorage } = require('./reloads.js');
 
 const [site, screens, out] = process.argv.slice(2);
 if (!site || !screens || !out) {
@@ -15,37 +25,8 @@ if (!site || !screens || !out) {
 }
 fs.mkdirSync(out, { recursive: true });
 
-// A channel may differ this much (the browser decodes the pictures itself and keeps canvases
-// premultiplied); this many pixels may differ more. A missing glyph or cursor is far more.
-const TOLERANCE = 6;
-const ALLOWED_PIXELS = 32;
-
-let failures = 0;
-function check(ok, message) {
-    console.log(`${ok ? 'ok  ' : 'FAIL'} ${message}`);
-    if (!ok) failures++;
-    return ok;
-}
-
-// Compares the canvas as the page shows it with a reference frame; on a failure saves both and the
-// difference (red: beyond the tolerance).
-async function expectScreen(page, reference, what) {
-    const canvas = await page.$('#canvas');
-    const shot = png.decode(Buffer.from(await canvas.screenshot({ type: 'png' })));
-    const expected = png.decode(fs.readFileSync(path.join(screens, reference)));
-    const result = png.compare(shot, expected, TOLERANCE);
-    const where = result.box ? ` in x ${result.box.left}..${result.box.right - 1}, y ${result.box.top}..${result.box.bottom - 1}` : '';
-    const ok = check(!result.sizeDiffers && result.differing <= ALLOWED_PIXELS,
-        `${what}: ${reference} expected, ${result.differing} pixels differ by more than ${TOLERANCE}${where}` +
-        ` (at most ${ALLOWED_PIXELS} may; largest difference ${result.worst} at ${result.worstAt})`);
-    if (!ok) {
-        const stem = path.join(out, path.basename(reference, '.png'));
-        png.write(`${stem}-browser.png`, shot);
-        png.write(`${stem}-expected.png`, expected);
-        if (result.diff) png.write(`${stem}-difference.png`, result.diff);
-        console.log(`     saved ${stem}-browser.png, -expected.png and -difference.png`);
-    }
-}
+setFolders(screens, out);
+const GAME_SIZE_WINDOW = { width: 1200, height: 640 };
 
 // Resolves when a frame follows a gap of at least gapMs without frames (the game pausing), then waits
 // a few frames more; fails after timeoutMs.
@@ -69,17 +50,12 @@ const audioState = (page) => quietly(page, 'SDL.audioContext ? SDL.audioContext.
 async function main() {
     const session = await start(site);
     const errors = [];
-    const log = [];
     try {
         const page = await session.browser.newPage();
-        // A viewport shorter than the page, so that a key that scrolled it would show.
-        await page.setViewport({ width: 1000, height: 600 });
-        page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
-        page.on('console', (message) => {
-            if (message.type() === 'error') errors.push(`console error: ${message.text()}`);
-            log.push(message.text());
-        });
-        await stampFrames(page);
+        // A window the game fits at its own size, with the panel beside it.
+        await page.setViewport(GAME_SIZE_WINDOW);
+        const seen = await watchPage(page);
+        const log = seen.log;
         await page.goto(session.url);
         await waitFrames(page, 10);
 
@@ -129,12 +105,24 @@ async function main() {
         await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
         await waitFrames(page, 10);
         await expectScreen(page, 'title-1.png', 'title after starting again from the end screen');
+        errors.push(...seen.errors);
+        await page.close();
+
+        errors.push(...await checkSoundOnEveryLoad(session));
+        errors.push(...await checkReloadsKeepStorage(session));
+        errors.push(...await checkOnePressPerPress(session, GAME_SIZE_WINDOW));
+        errors.push(...await checkAnyWindow(session, screens));
+        errors.push(...await checkFailures(session, site));
+        errors.push(...await checkTabsMerge(session));
+        errors.push(...await checkTouch(session));
+        await checkServing(site);
+        errors.push(...await checkPacing(session));
     } finally {
         await session.close();
     }
     check(errors.length === 0, `no page errors expected, ${errors.length ? errors.join('; ') : 'none'}`);
-    console.log(failures ? `${failures} browser checks failed` : 'every browser check passed');
-    process.exit(failures ? 1 : 0);
+    console.log(failures() ? `${failures()} browser checks failed` : 'every browser check passed');
+    process.exit(failures() ? 1 : 0);
 }
 
 main().catch((error) => {

@@ -5,21 +5,27 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
-// Waits (yielding to the browser) for the first display refresh at least budget ms after the refresh
-// the last frame waited for, and tells the page a frame is done. The game then draws within the
-// refresh's own task, so the frame is shown at once; the refreshes' own times keep the spacing even.
+// Paces a page's frames as the desktop paces a window's: each frame's time stamp lies budget ms after
+// the last one's, or later when the frame's work ran past it (no frame is made up), and the frame is
+// shown at the first display refresh from its stamp on. Game time so follows a fixed budget grid on
+// every display faster than the budget (62.5 frames a second for 16 ms, however fast the refresh) and
+// one frame a refresh on slower ones. A refresh up to a millisecond early counts as on time, since
+// refresh times jitter. Waits yielding to the browser, so the game draws within the refresh's own task
+// and the frame is shown at once; then tells the page a frame is done, with its stamp.
 // clang-format off
 EM_ASYNC_JS(void, C2D2_WaitForRefresh, (int budget), {
+    var now = performance.now();
+    var last = Module['c2d2FrameStamp'];
+    var stamp = last === undefined ? now : Math.max(last + budget, now);
+    Module['c2d2FrameStamp'] = stamp;
     await new Promise(function(resolve) {
         function refresh(time) {
-            var last = Module['c2d2LastRefresh'];
-            if (last !== undefined && time - last < budget) return requestAnimationFrame(refresh);
-            Module['c2d2LastRefresh'] = time;
+            if (time < stamp - 1) return requestAnimationFrame(refresh);
             resolve();
         }
         requestAnimationFrame(refresh);
     });
-    if (Module['onFrame']) Module['onFrame']();
+    if (Module['onFrame']) Module['onFrame'](stamp);
 });
 // clang-format on
 
