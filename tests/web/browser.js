@@ -31,7 +31,10 @@ async function start(site) {
         '--disable-background-networking', '--disable-component-update', '--disable-sync',
         `--user-data-dir=${profile}`, '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
         // Headless chromium lets any page play sound; a browser a person uses waits for a gesture.
-        '--autoplay-policy=document-user-activation-required'];
+        '--autoplay-policy=document-user-activation-required',
+        // The page and the game speak the browser's language, and headless chromium's is English: the
+        // checks name Portuguese, the game's own, unless they ask for another language.
+        '--lang=pt-BR', '--accept-lang=pt-BR'];
     // chromium's sandbox cannot start as root.
     if (process.getuid?.() === 0) args.push('--no-sandbox');
     let browser;

@@ -1,6 +1,6 @@
 // Touch screens: on a phone-sized touch screen without a keyboard the page shows on-screen keys beside or
 // below the game, never over it, and they hold as keys do: all four levels pass with the solver's holds,
-// upright and sideways.
+// upright in Portuguese and sideways in English.
 'use strict';
 const { quietly, waitFrames, frameCount, watchPage } = require('./browser.js');
 const { check } = require('./checks.js');
@@ -8,7 +8,8 @@ const { passLevel } = require('./levels.js');
 
 const PHONES = [
     { name: 'a phone upright', viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
-    { name: 'a phone sideways', viewport: { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true } },
+    { name: 'a phone sideways, in English', query: '?lang=en',
+        viewport: { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true } },
 ];
 const KEYS = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ', 'Enter', 'Escape', '1', '2', '3', '4'];
 
@@ -62,7 +63,7 @@ async function checkPhone(session, phone) {
         const page = await context.newPage();
         await page.emulate({ viewport: phone.viewport, userAgent: await session.browser.userAgent() });
         const seen = await watchPage(page);
-        await page.goto(session.url);
+        await page.goto(session.url + (phone.query || ''));
         await waitFrames(page, 10);
         const problems = await keysBesideGame(page);
         check(problems.length === 0, `${phone.name}: every on-screen key shown beside or below the whole game ` +
