@@ -1,6 +1,7 @@
 // The browser build's figures, measured side by side in one run: time from navigation to the first title
 // frame, bytes transferred, the mean and 99th percentile of the interval between frames at the title and
-// in level 1, and the CPU time per frame of the whole browser next to the desktop build's game process.
+// in level 1, and the CPU time per frame of the whole browser, with frame reuse on and off, next to the
+// bare WebGL page's and the desktop build's game process.
 // Usage: node bench/web_bench.js SITE DESKTOP_GAME FRAME_MARKER (run by bench/web_bench.sh, which builds
 // them). The bare WebGL page bench/web_baseline.html is measured in the same browser. Prints ROW and NOTE
 // lines as the other benchmarks do.
@@ -99,6 +100,8 @@ const STEPS = `(() => {
 // Rounds of the per-frame figures, each of FRAME_WINDOW frames on every page, in an order that turns round.
 const FRAME_ROUNDS = 5;
 const FRAME_WINDOW = 300;
+// The most CPU per frame of the game, at the title and in level 1, as a share of the bare page's.
+const CPU_TARGET = 1.05;
 
 // The game's page at the title and in level 1 (aiming), with frame reuse on or off (frame-reuse=0), one
 // page load each.
@@ -168,10 +171,10 @@ function frameRows(frames, desktop) {
     row(`browser: CPU per frame of a bare WebGL page (one full-screen textured quad a refresh; ${rounds})`,
         `${baseline.cpuPerFrame.toFixed(2)} ms`, `mean interval ${mean(baseline.intervals).toFixed(2)} ms`);
     const ms = (m) => `${m.cpuPerFrame.toFixed(2)} ms`;
-    for (const [name, screen, target] of [['at the title', 'title', null], ['in level 1', 'level', 1.05]]) {
+    for (const [name, screen] of [['at the title', 'title'], ['in level 1', 'level']]) {
         const ratio = on[screen].cpuPerFrame / baseline.cpuPerFrame;
         row(`browser: CPU per frame ${name} vs the bare WebGL page (${rounds})`, ms(on[screen]), ms(baseline),
-            ratio.toFixed(2), target === null ? 'info' : ratio <= target ? `within ${target}x` : `beyond ${target}x`);
+            ratio.toFixed(2), ratio <= CPU_TARGET ? `within ${CPU_TARGET}x` : `beyond ${CPU_TARGET}x`);
         row(`browser: CPU per frame ${name}, frame reuse off vs the bare WebGL page`, ms(off[screen]), ms(baseline),
             (off[screen].cpuPerFrame / baseline.cpuPerFrame).toFixed(2));
         row(`browser: CPU per frame ${name}, frame reuse on vs off`, ms(on[screen]), ms(off[screen]),

@@ -56,7 +56,7 @@ function desktopStamps(refreshes) {
 // times (ms from the call) and resolves to the frames the game showed meanwhile: when (ms from the call),
 // the stamp the game reported (likewise) and the refresh it was shown at. corvaneRefreshesAwaited()
 // counts the callbacks waiting for the next refresh. The page keeps the virtual
-// clock for good (a clock that went back would confuse the game), so it serves this check alone.
+// clock for good (a clock that went back would confuse the game), so it serves a page of its own.
 const FAKE_DISPLAY = `(() => {
     const channel = new MessageChannel();
     let queue = [], posted = false, now = performance.now(), display = null;

@@ -2,8 +2,9 @@
 // selection, passes level 1 with held keys, keeps the count over a reload, ends on Sair, and raises no
 // page error; then the sound on every load, the saved file over reloads, one press per press, the game's
 // pace at any refresh, any window, the failure lines, counts merged across tabs, touch screens, the page in
-// English, frames the same with frame reuse on and off, and the compressing server. Usage: node tests/web/web_test.js SITE SCREENS OUT (SCREENS holds corvane-screens' PNGs;
-// failing comparisons leave both frames and their difference in OUT).
+// English, frames the same with frame reuse on and off, and the compressing server.
+// Usage: node tests/web/web_test.js SITE SCREENS OUT (SCREENS holds corvane-screens' PNGs; failing
+// comparisons leave both frames and their difference in OUT).
 'use strict';
 const fs = require('fs');
 const path = require('path');
