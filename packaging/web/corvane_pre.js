@@ -1,6 +1,6 @@
 // The page's side of the browser build, run inside corvane.js before the game starts: the log, the
 // keyboard and the player's score file in the browser's storage.
-/* global Module, FS, IDBFS, TTY, out, err, addRunDependency, removeRunDependency */
+/* global Module, FS, IDBFS, TTY, ENV, out, err, addRunDependency, removeRunDependency */
 
 // The score file is kept in IndexedDB; the assets beside it in the same folder are not.
 var CORVANE_SCORE_FOLDER = '/files';
@@ -13,7 +13,7 @@ var CORVANE_SCORE_FILE = '/files/highscore.bsc';
 // instantiated, and that may end after IndexedDB has answered (preRun waits for it, preInit does not).
 Module.preInit = [].concat(Module.preInit || [], corvaneMountScores);
 Module.preRun = Module.preRun || [];
-Module.preRun.push(corvaneLatin1Log, corvaneReadScores);
+Module.preRun.push(corvaneLatin1Log, corvaneReadScores, corvaneFrameReuseSetting);
 
 // The log is Latin-1 text; each line reaches the console as the characters it stands for.
 function corvaneLatin1Log() {
@@ -103,6 +103,12 @@ function corvaneReadScores() {
     } catch (e) {
         lost(String(e));
     }
+}
+
+// The page's address may turn the graphics layer's frame reuse off, as C2D2_FRAME_REUSE=0 does on the
+// desktop (frame-reuse=0): the frames are the same either way, and the checks and the bench compare both.
+function corvaneFrameReuseSetting() {
+    if (new URLSearchParams(window.location.search).get('frame-reuse') === '0') ENV['C2D2_FRAME_REUSE'] = '0';
 }
 
 // Keys reach the game wherever the focus is on the page, except Tab (which moves the focus on, out of the

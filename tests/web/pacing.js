@@ -54,8 +54,9 @@ function desktopStamps(refreshes) {
 // Installed in the page: from then on the page's clock and refresh are virtual, and the clock runs on
 // from where it was; each call runs the game on a simulated display whose refreshes come at the given
 // times (ms from the call) and resolves to the frames the game showed meanwhile: when (ms from the call),
-// the stamp the game reported (likewise) and the refresh it was shown at. The page keeps the virtual
-// clock for good (a clock that went back would confuse the game), so it serves this check alone.
+// the stamp the game reported (likewise) and the refresh it was shown at. corvaneRefreshesAwaited()
+// counts the callbacks waiting for the next refresh. The page keeps the virtual
+// clock for good (a clock that went back would confuse the game), so it serves a page of its own.
 const FAKE_DISPLAY = `(() => {
     const channel = new MessageChannel();
     let queue = [], posted = false, now = performance.now(), display = null;
@@ -84,6 +85,7 @@ const FAKE_DISPLAY = `(() => {
         now = display.start + display.times[display.index++];
         callbacks.forEach((callback) => callback(now));
     };
+    window.corvaneRefreshesAwaited = () => queue.length;
     window.corvaneFakeDisplay = (times, work) => new Promise((resolve) => {
         display = { times, work, start: now, index: 0, frames: [], resolve };
         posted = true;
@@ -139,4 +141,4 @@ async function checkDisplays(page) {
     }
 }
 
-module.exports = { checkPacing };
+module.exports = { checkPacing, FAKE_DISPLAY, steady };

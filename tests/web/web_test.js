@@ -2,8 +2,9 @@
 // selection, passes level 1 with held keys, keeps the count over a reload, ends on Sair, and raises no
 // page error; then the sound on every load, the saved file over reloads, one press per press, the game's
 // pace at any refresh, any window, the failure lines, counts merged across tabs, touch screens, the page in
-// English and the compressing server. Usage: node tests/web/web_test.js SITE SCREENS OUT (SCREENS holds corvane-screens' PNGs;
-// failing comparisons leave both frames and their difference in OUT).
+// English, frames the same with frame reuse on and off, and the compressing server.
+// Usage: node tests/web/web_test.js SITE SCREENS OUT (SCREENS holds corvane-screens' PNGs; failing
+// comparisons leave both frames and their difference in OUT).
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -19,6 +20,7 @@ const { checkServing } = require('./serving.js');
 const { checkTouch } = require('./touch.js');
 const { checkReloadsKeepStorage } = require('./reloads.js');
 const { checkEnglish } = require('./english.js');
+const { checkFrameReuse } = require('./frame_reuse.js');
 
 const [site, screens, out] = process.argv.slice(2);
 if (!site || !screens || !out) {
@@ -118,6 +120,7 @@ async function main() {
         errors.push(...await checkTabsMerge(session));
         errors.push(...await checkTouch(session));
         errors.push(...await checkEnglish(session, GAME_SIZE_WINDOW));
+        errors.push(...await checkFrameReuse(session));
         await checkServing(site);
         errors.push(...await checkPacing(session));
     } finally {
