@@ -89,6 +89,23 @@ capture_paused_window() {
     [[ -f "$picture" ]]
 }
 
+# Fails unless the window's picture $2 is 800x640 and differs from the picture $1 in no pixel by more than
+# the fuzz $3; $4 says which run it is, $5 is where the difference image goes.
+check_title() {
+    local expected="$1" actual="$2" fuzz="$3" run="$4" difference="$5" size differing box
+    size=$(identify -format '%wx%h' "$actual")
+    if [[ "$size" != 800x640 ]]; then
+        fail "$run the window is $size, not 800x640"
+        return
+    fi
+    differing=$(compare -metric AE -fuzz "$fuzz" "$expected" "$actual" "$difference" 2>&1 || true)
+    [[ "$differing" == 0 ]] && return
+    box=$(compare -fuzz "$fuzz" "$expected" "$actual" -compose Src -highlight-color white \
+        -lowlight-color black png:- 2> /dev/null | convert - -format '%@' info: 2> /dev/null || true)
+    fail "$run the title differs from the expected one in $differing pixels, within $box; see $actual," \
+        "$expected and $difference"
+}
+
 # The title frame the Windows build must match: the composed one where the reference screens program
 # is built, otherwise the desktop build's own title, read back from its window the same way.
 reference="$results/title-expected.png"
@@ -179,20 +196,8 @@ second_copy() {
 run_game "$elsewhere" keys.txt "$work/wine.log" &
 wine_pid=$!
 if capture_paused_window $wine_pid "$elsewhere/keys.txt" "$results/title-wine.png" second_copy; then
-    size=$(identify -format '%wx%h' "$results/title-wine.png")
-    if [[ "$size" != 800x640 ]]; then
-        fail "the window is $size, not 800x640"
-    else
-        # JPEG decoders may differ by a level or two; anything missing or misplaced differs by far more.
-        differing=$(compare -metric AE -fuzz 4% "$reference" "$results/title-wine.png" \
-            "$results/title-difference.png" 2>&1 || true)
-        if [[ "$differing" != 0 ]]; then
-            box=$(compare -fuzz 4% "$reference" "$results/title-wine.png" -compose Src -highlight-color white \
-                -lowlight-color black png:- 2> /dev/null | convert - -format '%@' info: 2> /dev/null || true)
-            fail "the title under Wine differs from the expected one in $differing pixels, within $box;" \
-                "see $results/title-wine.png, title-expected.png and title-difference.png"
-        fi
-    fi
+    # JPEG decoders may differ by a level or two; anything missing or misplaced differs by far more.
+    check_title "$reference" "$results/title-wine.png" 4% "under Wine" "$results/title-difference.png"
 else
     fail "corvane.exe never reached frame 30 of the title; its output: $(cat "$work/wine.log")"
 fi
@@ -267,15 +272,8 @@ else
     run_game "$elsewhere" dpi.txt "$work/dpi.log" &
     dpi_pid=$!
     if capture_paused_window $dpi_pid "$elsewhere/dpi.txt" "$results/title-wine-144dpi.png"; then
-        size=$(identify -format '%wx%h' "$results/title-wine-144dpi.png")
-        differing=$(compare -metric AE "$results/title-wine.png" "$results/title-wine-144dpi.png" \
-            "$results/title-144dpi-difference.png" 2>&1 || true)
-        if [[ "$size" != 800x640 ]]; then
-            fail "at 144 dots per inch the window is $size, not 800x640"
-        elif [[ "$differing" != 0 ]]; then
-            fail "at 144 dots per inch the title differs from the one at 96 in $differing pixels; see" \
-                "$results/title-wine-144dpi.png, title-wine.png and title-144dpi-difference.png"
-        fi
+        check_title "$results/title-wine.png" "$results/title-wine-144dpi.png" 0% "at 144 dots per inch" \
+            "$results/title-144dpi-difference.png"
     else
         fail "at 144 dots per inch corvane.exe never reached frame 30 of the title: $(cat "$work/dpi.log")"
     fi
