@@ -25,7 +25,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [[ -s "$work/display" ]] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")" SDL_AUDIODRIVER=dummy
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY SDL_AUDIODRIVER=dummy
 gcc -O2 -Wall -shared -fPIC -o "$work/key_shim.so" "$root/tests/wine/key_shim.c" -ldl
 
 # SDL 1.2's key numbers.
