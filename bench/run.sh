@@ -58,7 +58,7 @@ collect "floor (OpenGL)" "$bench/game_bench" floor opengl
 CORVANE_BENCH_BARE_MIB="$(bare_mib software)" collect "frames (software)" "$bench/game_bench" frames software
 collect "floor (software)" "$bench/game_bench" floor software
 # The scaled window and full screen, each screen size on an X server of its own.
-for screen in 1920x1080 3840x2160; do
+for screen in 800x640 1920x1080 3840x2160; do
     for renderer in opengl software; do
         collect "scaling $screen ($renderer)" xvfb-run -a -s "-screen 0 ${screen}x24 -noreset" \
             "$bench/scale_bench" "$renderer"
@@ -85,7 +85,7 @@ fi
 
 note "machine: $(lscpu | sed -n 's/^Model name: *//p') x $(nproc) CPUs, $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo) RAM, Linux $(uname -r)"
 note "load average (1, 5, 15 min): $load_before before the run, $(cut -d' ' -f1-3 /proc/loadavg) after"
-note "audio: SDL_AUDIODRIVER=dummy for the game and the baseline; X: Xvfb 1024x768x24 started by xvfb-run (the scaling rows: 1920x1080x24 and 3840x2160x24)"
+note "audio: SDL_AUDIODRIVER=dummy for the game and the baseline; X: Xvfb 1024x768x24 started by xvfb-run (the scaling rows: 800x640x24, 1920x1080x24 and 3840x2160x24)"
 
 {
     printf 'figure\tvalue\tbaseline / target\tratio\tresult\n'

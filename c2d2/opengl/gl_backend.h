@@ -53,6 +53,9 @@ void C2D2GL_FreeSpriteset(unsigned id);
 bool C2D2GL_DrawSprite(unsigned id, unsigned frame, int x, int y);
 bool C2D2GL_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
                              uint8_t g, uint8_t b, uint8_t a);
+// Draws count vertices of x, y pairs with their texture coordinates (s, t pairs) from client arrays, as
+// primitives of the mode, with the texture, blending and color in force.
+void C2D2GL_DrawTextured(GLenum mode, const GLfloat* vertices, const GLfloat* texCoords, int count);
 
 // Frame reuse's slots: the picture is a texture the size of the window behind a framebuffer.
 bool C2D2GL_KeepPicture();

@@ -108,36 +108,43 @@ bool C2D2GL_PlaceFrame() {
     return true;
 }
 
-namespace {
-
-// Clears the window outside the frame's rectangle to black. The scissor counts rows from the bottom.
-void ClearBars() {
-    C2D2_ViewBar bars[2];
-    C2D2_ViewBars(bars);
-    glClearColor(0, 0, 0, 1);
-    glEnable(GL_SCISSOR_TEST);
-    for (const C2D2_ViewBar& bar : bars) {
-        if (bar.width <= 0 || bar.height <= 0) continue;
-        glScissor(bar.x, c2d2.view.windowHeight - (bar.y + bar.height), bar.width, bar.height);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glDisable(GL_SCISSOR_TEST);
-}
-
-}  // namespace
-
-// One scaled blit with the nearest filter: each window pixel takes the frame's pixel under its centre (a
-// renderer draws it as one textured quad). The frame lies upside down in OpenGL's terms, so the blit turns
-// it the right way up; the scissor is off for it, as ClearBars leaves it.
+// The window cleared to black, then one opaque quad over the frame's rectangle, textured with the offscreen
+// frame by nearest pixel: each window pixel takes the frame's pixel under its centre. The frame lies upside
+// down in OpenGL's terms, so its first row is the quad's top. On a CPU renderer a whole-window clear costs
+// little and joins the quad's drawing, where clears of the bars alone, or a framebuffer blit after any
+// clear, each cost the drawing of another pass (bench/scale_bench.cpp).
 void C2D2GL_PresentFrame() {
     const C2D2_ViewState& view = c2d2.view;
     if (!view.scaled) return;
-    fb.bind(GL_READ_FRAMEBUFFER, c2d2.gl.frameFramebuffer);
-    fb.bind(GL_DRAW_FRAMEBUFFER, 0);
-    ClearBars();
-    const int top = view.windowHeight - view.top;
-    fb.blit(0, 0, view.gameWidth, view.gameHeight, view.left, top, view.left + view.width, top - view.height,
-            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    fb.bind(GL_FRAMEBUFFER, 0);
+    // The clip is the game's; the window is presented whole.
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(0, 0, view.windowWidth, view.windowHeight);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, view.windowWidth, view.windowHeight, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    C2D2GL_EnableBlend(false);
+    C2D2GL_EnableTexturing(true);
+    C2D2GL_BindTexture(c2d2.gl.frameTexture);
+    // The texel as it is: no color to multiply it by.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    const float left = float(view.left), top = float(view.top);
+    const float right = float(view.left + view.width), bottom = float(view.top + view.height);
+    const GLfloat vertices[8] = {left, top, right, top, right, bottom, left, bottom};
+    static const GLfloat texCoords[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    C2D2GL_DrawTextured(GL_TRIANGLE_FAN, vertices, texCoords, 4);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(0, 0, view.gameWidth, view.gameHeight);
     C2D2GL_BindTarget();
     C2D2GL_ApplyClip();
 }

@@ -203,16 +203,20 @@ void DrawQuad(C2D2_Spriteset& slot, unsigned frameNumber, const int xs[4], const
         vertices[2 * i + 1] = float(ys[corners[i]]);
     }
     glColor4ub(r, g, b, a);
+    C2D2GL_DrawTextured(GL_TRIANGLES, vertices, texCoords, 6);
+}
+
+}  // namespace
+
+void C2D2GL_DrawTextured(GLenum mode, const GLfloat* vertices, const GLfloat* texCoords, int count) {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
     glVertexPointer(2, GL_FLOAT, 0, vertices);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glDrawArrays(mode, 0, count);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }
-
-}  // namespace
 
 bool C2D2GL_DrawSprite(unsigned id, unsigned frame, int x, int y) {
     if (!DrawableFrame(id, frame)) return false;

@@ -28,4 +28,7 @@ bool C2D2SW_DrawSprite(unsigned id, unsigned frame, int x, int y);
 bool C2D2SW_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
                              uint8_t g, uint8_t b, uint8_t a);
 
+// Scales the offscreen frame of a scaled window into the window between black bars.
+void C2D2SW_PresentFrame();
+
 #endif

@@ -99,9 +99,11 @@ void ClearBars(SDL_Surface* window) {
     }
 }
 
+}  // namespace
+
 // Scales the offscreen frame into its rectangle of the window, each window pixel the frame's pixel under
 // its centre (nearest pixel), rows that repeat one of the frame's copied whole.
-void PresentScaled() {
+void C2D2SW_PresentFrame() {
     const C2D2_ViewState& view = c2d2.view;
     SDL_Surface* window = c2d2.screen;
     SDL_Surface* frame = c2d2.sw.offscreen;
@@ -128,10 +130,12 @@ void PresentScaled() {
     SDL_UnlockSurface(window);
 }
 
+namespace {
+
 // The scaling is done before the wait, like the drawing, so that the present after the time stamp only
 // shows the frame.
 void Sync(uint8_t fps) {
-    if (c2d2.screen != nullptr && c2d2.view.scaled) PresentScaled();
+    if (c2d2.screen != nullptr && c2d2.view.scaled) C2D2SW_PresentFrame();
     C2D2_WaitFrame(fps, c2d2.sw.lastTick);
     if (c2d2.screen != nullptr) SDL_Flip(c2d2.screen);
     C2D2_PumpEvents();

@@ -4,7 +4,8 @@
 # corvane.exe must draw the title as the desktop build does, log the start-up lines byte for byte with
 # every asset loaded to stdout.txt beside it (which a second copy started meanwhile must leave alone),
 # pass level 1 with the solver's holds, save the count in files\highscore.bsc (a new file, Windows line
-# ends) and end with status 0 from Sair; its icon group must hold every size. Then, installed (an
+# ends) and end with status 0 from Sair; at 150 % (144 dots per inch) its window must still be 800x640
+# device pixels with the same title; its icon group must hold every size. Then, installed (an
 # uninstall.exe beside it), it must take those counts to %APPDATA%\Corvane with its log; and where no
 # folder keeps anything, say so once in a message box and in its log. Last, the installer of
 # tools/windows.sh installs silently, the game started from its shortcut plays level 1 and keeps the count
@@ -86,6 +87,23 @@ capture_paused_window() {
     if [[ -n "$then" ]]; then "$then"; fi
     rm -f "$paused"
     [[ -f "$picture" ]]
+}
+
+# Fails unless the window's picture $2 is 800x640 and differs from the picture $1 in no pixel by more than
+# the fuzz $3; $4 says which run it is, $5 is where the difference image goes.
+check_title() {
+    local expected="$1" actual="$2" fuzz="$3" run="$4" difference="$5" size differing box
+    size=$(identify -format '%wx%h' "$actual")
+    if [[ "$size" != 800x640 ]]; then
+        fail "$run the window is $size, not 800x640"
+        return
+    fi
+    differing=$(compare -metric AE -fuzz "$fuzz" "$expected" "$actual" "$difference" 2>&1 || true)
+    [[ "$differing" == 0 ]] && return
+    box=$(compare -fuzz "$fuzz" "$expected" "$actual" -compose Src -highlight-color white \
+        -lowlight-color black png:- 2> /dev/null | convert - -format '%@' info: 2> /dev/null || true)
+    fail "$run the title differs from the expected one in $differing pixels, within $box; see $actual," \
+        "$expected and $difference"
 }
 
 # The title frame the Windows build must match: the composed one where the reference screens program
@@ -178,20 +196,8 @@ second_copy() {
 run_game "$elsewhere" keys.txt "$work/wine.log" &
 wine_pid=$!
 if capture_paused_window $wine_pid "$elsewhere/keys.txt" "$results/title-wine.png" second_copy; then
-    size=$(identify -format '%wx%h' "$results/title-wine.png")
-    if [[ "$size" != 800x640 ]]; then
-        fail "the window is $size, not 800x640"
-    else
-        # JPEG decoders may differ by a level or two; anything missing or misplaced differs by far more.
-        differing=$(compare -metric AE -fuzz 4% "$reference" "$results/title-wine.png" \
-            "$results/title-difference.png" 2>&1 || true)
-        if [[ "$differing" != 0 ]]; then
-            box=$(compare -fuzz 4% "$reference" "$results/title-wine.png" -compose Src -highlight-color white \
-                -lowlight-color black png:- 2> /dev/null | convert - -format '%@' info: 2> /dev/null || true)
-            fail "the title under Wine differs from the expected one in $differing pixels, within $box;" \
-                "see $results/title-wine.png, title-expected.png and title-difference.png"
-        fi
-    fi
+    # JPEG decoders may differ by a level or two; anything missing or misplaced differs by far more.
+    check_title "$reference" "$results/title-wine.png" 4% "under Wine" "$results/title-difference.png"
 else
     fail "corvane.exe never reached frame 30 of the title; its output: $(cat "$work/wine.log")"
 fi
@@ -245,6 +251,37 @@ else
     [[ "$(stat -c %i "$scores")" != "$seeded_inode" ]] ||
         fail "files\\highscore.bsc is still the file seeded before: the save rewrote it in place"
 fi
+
+# At 150 % (144 dots per inch, set in this prefix only), the game's window is still 800x640 device pixels
+# and shows the picture of the run at 96, pixel for pixel. A DPI-aware probe reads the scale the prefix
+# runs at, before and after the change, so that the comparison is known to be made at 150 %.
+"$host-gcc" -O2 -Wall -o "$work/dpi_probe.exe" "$source_dir/tests/wine/dpi_probe.c" -lgdi32
+screen_dpi() { "$wine" "$work/dpi_probe.exe" 2> /dev/null | tr -d '\r'; }
+set_dpi() { "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1; }
+dpi=$(screen_dpi)
+[[ "$dpi" == 96 ]] || fail "the fresh prefix runs at $dpi dots per inch, not 96"
+set_dpi 144
+dpi=$(screen_dpi)
+if [[ "$dpi" != 144 ]]; then
+    fail "with LogPixels 144 a DPI-aware process sees $dpi dots per inch, not 144"
+elif [[ ! -f "$results/title-wine.png" ]]; then
+    fail "no title at 96 dots per inch to compare the one at 144 with"
+else
+    script_frame=30
+    { pause; wait_frames 1; tap $KEY_UP; tap $KEY_ENTER; } > "$elsewhere/dpi.txt"
+    run_game "$elsewhere" dpi.txt "$work/dpi.log" &
+    dpi_pid=$!
+    if capture_paused_window $dpi_pid "$elsewhere/dpi.txt" "$results/title-wine-144dpi.png"; then
+        check_title "$results/title-wine.png" "$results/title-wine-144dpi.png" 0% "at 144 dots per inch" \
+            "$results/title-144dpi-difference.png"
+    else
+        fail "at 144 dots per inch corvane.exe never reached frame 30 of the title: $(cat "$work/dpi.log")"
+    fi
+    status=0
+    wait $dpi_pid || status=$?
+    ((status == 0)) || fail "at 144 dots per inch corvane.exe ended with status $status after Sair"
+fi
+set_dpi 96
 
 # Installed (an uninstall.exe beside it), the game keeps nothing in its own folder: its first start takes
 # the counts kept there to %APPDATA%\Corvane and logs there.
@@ -355,7 +392,7 @@ if ((failures > 0)); then
     echo "windows wine test: $failures failures ($((SECONDS - start)) s)"
     exit 1
 fi
-echo "windows wine test passed in $((SECONDS - start)) s: title as expected from another folder, start-up and quit lines," \
+echo "windows wine test passed in $((SECONDS - start)) s: title as expected from another folder, the same 800x640 title at 150 %, start-up and quit lines," \
     "a second copy's own log, level 1 in one shot saved in a new file, exit 0, 7 icon sizes, the installed game's" \
     "counts and log in %APPDATA%\\Corvane, one message box where nothing is kept; the installer's files," \
     "shortcut and entry, level 1 from the shortcut kept in %APPDATA%, everything removed by the uninstaller"
