@@ -23,7 +23,7 @@ const int OPEN_ATTEMPTS = 64;
 // save holds it for as long as it is stopped), and how often it tries again meanwhile.
 const int LOCK_WAIT_SECONDS = 5;
 const long LOCK_RETRY_NANOSECONDS = 50 * 1000 * 1000;
-const int LOCK_RETRIES = int(LOCK_WAIT_SECONDS * 1000000000L / LOCK_RETRY_NANOSECONDS);
+const int LOCK_RETRIES = int(LOCK_WAIT_SECONDS * 1000000000LL / LOCK_RETRY_NANOSECONDS);
 
 // Takes the lock, waiting at most LOCK_WAIT_SECONDS with a line saying so; an end signal ends the game at
 // once meanwhile. False when the wait was given up; a file system without locks counts as locked.
