@@ -11,7 +11,7 @@ bash "$root/tools/web.sh" > /dev/null
 (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=ON > /dev/null
 cmake --build "$build" --target corvane frame_marker -j"$(nproc)" > /dev/null
-out="$(node "$root/bench/web_bench.js" "$root/build-web" "$build/corvane" "$build/bench/frame_marker.so")"
+out="$(node "$root/bench/web_bench.js" "$root/build-web" "$build/corvane" "$build/bench/frame_marker.so" "$@")"
 {
     printf 'figure\tvalue\tcompared with\tratio\tresult\n'
     grep $'^ROW\t' <<< "$out" | cut -f2-
