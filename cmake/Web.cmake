@@ -53,6 +53,8 @@ function(corvane_web_page target)
     target_link_options(${target} PRIVATE
         # The game's blocking frame loop stays: each wait unwinds to the browser and resumes after it.
         -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+        # IMG_Load waits for its picture, decoded in a worker (c2d2/platform/web/web_sdl.js).
+        -sASYNCIFY_IMPORTS=IMG_Load
         # The fixed-function OpenGL of the backend, emulated on WebGL.
         -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0
         -sALLOW_MEMORY_GROWTH=1
