@@ -13,8 +13,8 @@ const LOADS = 7; // measured loads of each page; one more of each before them wa
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
 // Stamps, before a page's scripts run, the end of each start-up step in ms from the navigation: the wasm
-// compiled and instantiated, the runtime's waits over (the data unpacked, its pictures decoded, the saved
-// file read), main() called, the video mode up, the pictures and sounds loaded (the game's log lines
+// compiled and instantiated, the runtime's waits over (the data unpacked, the saved file read), main()
+// called, the video mode up, the pictures and sounds loaded (the game's log lines
 // that close those steps). The runtime's object is caught as the page assigns it, to follow its waits.
 const STAMPS = `(() => {
     const marks = window.corvaneStartMarks = {};
@@ -65,7 +65,8 @@ async function freshLoad(browser, address) {
         await page.goto(address);
         await waitFrames(page, 1);
         return { frame: await quietly(page, 'window.corvaneFrameTimes[0]'), downloads: await quietly(page, DOWNLOADS),
-            marks: await quietly(page, 'window.corvaneStartMarks') };
+            marks: await quietly(page, `Object.assign({}, window.corvaneStartMarks,
+                { picture: (performance.getEntriesByName('c2d2-first-picture')[0] || {}).startTime })`) };
     } finally {
         await context.close();
     }
@@ -104,9 +105,10 @@ const STEPS = [
     ['corvane.wasm downloaded', (l) => l.downloads['corvane.wasm']],
     ['corvane.wasm compiled and instantiated', (l) => l.marks.wasm],
     ['corvane.data downloaded', (l) => l.downloads['corvane.data']],
-    ['the runtime\'s waits over (data unpacked, its pictures decoded, saved file read)', (l) => l.marks.ready],
+    ['the runtime\'s waits over (data unpacked, saved file read)', (l) => l.marks.ready],
     ['main() called', (l) => l.marks.main],
     ['the video mode up ("Iniciou a Dazid2D 2")', (l) => l.marks.video],
+    ['the first picture decoded (received from its worker)', (l) => l.marks.picture],
     ['the pictures and sounds loaded ("Carregou a música")', (l) => l.marks.loaded],
     ['the first title frame', (l) => l.frame],
 ];

@@ -105,6 +105,7 @@ mergeInto(LibraryManager.library, {
         nextWorker: 0,
         nextJob: 1,
         jobs: {},
+        firstDecoded: false,
         // Workers decoding at once; each takes every n-th picture.
         WORKERS: 4,
         usable: function() {
@@ -153,6 +154,11 @@ mergeInto(LibraryManager.library, {
             promise.then(function(picture) {
                 // The page tells a damaged data package by this line, as for emscripten's own decoding.
                 if (!picture) err('Preloading file ' + name + ' failed');
+                // When the page has its first picture, for the browser's performance tools and the bench.
+                if (picture && !C2D2_pictures.firstDecoded) {
+                    C2D2_pictures.firstDecoded = true;
+                    if (typeof performance !== 'undefined' && performance.mark) performance.mark('c2d2-first-picture');
+                }
             });
             C2D2_pictures.decodes[name] = promise;
             return promise;
