@@ -16,7 +16,6 @@ const { serve } = require('../tools/web/serve.js');
 // The game and the marker run from a folder of their own, so their paths are made absolute.
 const [site, desktopGame, frameMarker] = process.argv.slice(2).map((p) => path.resolve(p));
 const root = path.resolve(__dirname, '..');
-const LOADS = 5;
 const WINDOW = 600; // frames measured at each screen
 const SETTLE = 60; // frames left to pass before measuring
 
@@ -26,7 +25,6 @@ function row(figure, value, against = '-', ratio = '-', result = 'info') {
 function note(text) {
     console.log(`NOTE\t${text}`);
 }
-const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const percentile = (v, p) => [...v].sort((a, b) => a - b)[Math.min(v.length - 1, Math.ceil(p * v.length) - 1)];
 const mean = (v) => v.reduce((a, b) => a + b, 0) / v.length;
 
@@ -77,25 +75,8 @@ async function measureFrames(page, browserPid, frames) {
     return { intervals, cpuPerFrame: (cpu1.total - cpu0.total) / (last - first), split };
 }
 
-// Stamps, before the page's scripts run, the time of the game's first log line (its main has begun).
-const LOG_TIME = `(() => {
-    const log = console.log;
-    console.log = function (...args) {
-        if (window.corvaneFirstLog === undefined) window.corvaneFirstLog = performance.now();
-        return log.apply(this, args);
-    };
-})()`;
-// Where a load's time went, in ms from the navigation: each file's download done, the game's first log
-// line and its first frame.
-const STEPS = `(() => {
-    const done = (name) => {
-        const entry = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/' + name));
-        return entry ? entry.responseEnd : NaN;
-    };
-    return { html: performance.getEntriesByType('navigation')[0].responseEnd, js: done('corvane.js'),
-        wasm: done('corvane.wasm'), data: done('corvane.data'), main: window.corvaneFirstLog,
-        frame: window.corvaneFrameTimes[0] };
-})()`;
+// The first title frame of fresh loads beside the bare page's: see bench/web_start.js.
+const { startupFigures, startupRows } = require('./web_start.js');
 
 // Rounds of the per-frame figures, each of FRAME_WINDOW frames on every page, in an order that turns round.
 const FRAME_ROUNDS = 5;
@@ -191,36 +172,21 @@ function frameRows(frames, desktop) {
 async function browserFigures() {
     const session = await start(site);
     const browserPid = session.browser.process().pid;
-    const result = { firstFrame: [], baselineFirstFrame: [], steps: [], bytes: 0 };
+    const result = { bytes: 0 };
     try {
-        for (let load = 0; load < LOADS; load++) {
-            const page = await session.browser.newPage();
-            await stampFrames(page);
-            await page.evaluateOnNewDocument(LOG_TIME);
-            await page.goto(session.url);
-            await waitFrames(page, 1);
-            result.firstFrame.push(await quietly(page, 'window.corvaneFrameTimes[0]'));
-            result.steps.push(await quietly(page, STEPS));
-            if (load === 0) {
-                result.bytes = await quietly(page, `performance.getEntriesByType('navigation')
-                    .concat(performance.getEntriesByType('resource')).reduce((n, e) => n + e.transferSize, 0)`);
-                result.files = await quietly(page, `performance.getEntriesByType('resource')
-                    .map((e) => e.name.split('/').pop() + ' ' + e.transferSize).join(', ')`);
-            }
-            await page.close();
-        }
+        const page = await session.browser.newPage();
+        await stampFrames(page);
+        await page.goto(session.url);
+        await waitFrames(page, 1);
+        result.bytes = await quietly(page, `performance.getEntriesByType('navigation')
+            .concat(performance.getEntriesByType('resource')).reduce((n, e) => n + e.transferSize, 0)`);
+        result.files = await quietly(page, `performance.getEntriesByType('resource')
+            .map((e) => e.name.split('/').pop() + ' ' + e.transferSize).join(', ')`);
+        await page.close();
         // The baseline page, in the same browser: one full-screen textured quad at every refresh.
         const port = Number(process.env.CORVANE_WEB_PORT || 0);
         const baseline = await serve(__dirname, port ? port + 2 : 0);
         try {
-            for (let load = 0; load < LOADS; load++) {
-                const page = await session.browser.newPage();
-                await stampFrames(page);
-                await page.goto(`${baseline.url}web_baseline.html`);
-                await waitFrames(page, 1);
-                result.baselineFirstFrame.push(await quietly(page, 'window.corvaneFrameTimes[0]'));
-                await page.close();
-            }
             result.frames = await frameFigures(session, browserPid, `${baseline.url}web_baseline.html`);
         } finally {
             baseline.server.close();
@@ -284,6 +250,11 @@ function desktopCpuPerFrame(startFrame, level) {
 
 async function main() {
     const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+    const startup = await startupFigures(site, __dirname);
+    if (process.argv.includes('--start')) {
+        startupRows(startup, row, note);
+        return;
+    }
     const web = await browserFigures();
     // Level 1 begins within about two seconds of the window; frame 300 is well inside it. A desktop figure
     // that cannot be measured is NaN, and a note says why.
@@ -297,17 +268,7 @@ async function main() {
         }
     }
 
-    row(`browser: navigation to the first title frame (median of ${LOADS} loads)`,
-        `${median(web.firstFrame).toFixed(0)} ms`, `first load ${web.firstFrame[0].toFixed(0)} ms`);
-    row(`browser: navigation to the first frame of the bare WebGL page (median of ${LOADS} loads)`,
-        `${median(web.baselineFirstFrame).toFixed(0)} ms`);
-    row('browser: first title frame vs the bare WebGL page\'s first frame (medians)', `${median(web.firstFrame).toFixed(0)} ms`,
-        `${median(web.baselineFirstFrame).toFixed(0)} ms`, (median(web.firstFrame) / median(web.baselineFirstFrame)).toFixed(2),
-        median(web.firstFrame) <= 1.5 * median(web.baselineFirstFrame) ? 'within 1.5x' : 'beyond 1.5x');
-    const step = (key) => median(web.steps.map((s) => s[key])).toFixed(0);
-    note(`browser: where a load's time goes (medians, ms from navigation): page ${step('html')}, corvane.js ` +
-        `${step('js')}, corvane.wasm ${step('wasm')}, corvane.data ${step('data')}, the game's first log line ` +
-        `${step('main')}, first frame ${step('frame')}`);
+    startupRows(startup, row, note);
     row('browser: bytes transferred, first load', `${web.bytes} bytes`);
     note(`browser: the files of the first load and their bytes: ${web.files}`);
     frameRows(web.frames, desktop);

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # The browser build's benchmark: builds the page and the desktop Release game, then runs
 # bench/web_bench.js (headless chromium beside the desktop game under Xvfb) and prints its table.
-# Usage: bench/web_bench.sh [BUILD_DIR]   (the desktop Release build; default build-release).
+# Usage: bench/web_bench.sh [BUILD_DIR] [--start]   (the desktop Release build; default build-release;
+# --start: only the start-up rows, without the desktop game).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-$root/build-release}"
+build="$root/build-release"
+only=()
+for arg in "$@"; do
+    if [[ "$arg" == --start ]]; then only=(--start); else build="$arg"; fi
+done
 bash "$root/tools/setup.sh" --web-test
 bash "$root/tools/setup.sh" --tests
 bash "$root/tools/web.sh" > /dev/null
 (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=ON > /dev/null
-cmake --build "$build" --target corvane frame_marker -j"$(nproc)" > /dev/null
-out="$(node "$root/bench/web_bench.js" "$root/build-web" "$build/corvane" "$build/bench/frame_marker.so")"
+if [[ ${#only[@]} -eq 0 ]]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=ON > /dev/null
+    cmake --build "$build" --target corvane frame_marker -j"$(nproc)" > /dev/null
+fi
+out="$(node "$root/bench/web_bench.js" "$root/build-web" "$build/corvane" "$build/bench/frame_marker.so" "${only[@]}")"
 {
     printf 'figure\tvalue\tcompared with\tratio\tresult\n'
     grep $'^ROW\t' <<< "$out" | cut -f2-

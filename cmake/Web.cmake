@@ -53,8 +53,12 @@ function(corvane_web_page target)
     target_link_options(${target} PRIVATE
         # The game's blocking frame loop stays: each wait unwinds to the browser and resumes after it.
         -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-        # The fixed-function OpenGL of the backend, emulated on WebGL.
-        -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0
+        # IMG_Load waits for its picture, decoded in a worker (c2d2/platform/web/web_sdl.js).
+        -sASYNCIFY_IMPORTS=IMG_Load
+        # The fixed-function OpenGL of the backend, emulated on WebGL. The emulation and the backend use no
+        # WebGL extension, so none is turned on as the context is made (each costs the page's thread time:
+        # all of them together about 25 ms of the start).
+        -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0 -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
         -sALLOW_MEMORY_GROWTH=1
         # Returning from main ends the run, so the page learns that the game has ended.
         -sEXIT_RUNTIME=1

@@ -2,9 +2,9 @@
 // selection, passes level 1 with held keys, keeps the count over a reload, ends on Sair, and raises no
 // page error; then the sound on every load, the saved file over reloads, one press per press, the game's
 // pace at any refresh, any window, the failure lines, counts merged across tabs, touch screens, the page in
-// English, frames the same with frame reuse on and off, and the compressing server.
-// Usage: node tests/web/web_test.js SITE SCREENS OUT (SCREENS holds corvane-screens' PNGs; failing
-// comparisons leave both frames and their difference in OUT).
+// English, frames the same with frame reuse on and off, the pictures decoded in workers and the
+// compressing server. Usage: node tests/web/web_test.js SITE SCREENS OUT (SCREENS holds corvane-screens'
+// PNGs; failing comparisons leave both frames and their difference in OUT).
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -21,6 +21,7 @@ const { checkTouch } = require('./touch.js');
 const { checkReloadsKeepStorage } = require('./reloads.js');
 const { checkEnglish } = require('./english.js');
 const { checkFrameReuse } = require('./frame_reuse.js');
+const { checkPictureDecoding } = require('./pictures.js');
 
 const [site, screens, out] = process.argv.slice(2);
 if (!site || !screens || !out) {
@@ -121,6 +122,7 @@ async function main() {
         errors.push(...await checkTouch(session));
         errors.push(...await checkEnglish(session, GAME_SIZE_WINDOW));
         errors.push(...await checkFrameReuse(session));
+        errors.push(...await checkPictureDecoding(session, GAME_SIZE_WINDOW));
         await checkServing(site);
         errors.push(...await checkPacing(session));
     } finally {

@@ -1,0 +1,136 @@
+// The browser build's start-up figures: fresh loads of the game's page and of the bare WebGL page
+// (bench/web_baseline.html), alternating, both served by one server from one folder, each in a new
+// browser context (an empty cache, no storage), timed from the navigation's start to the first frame the
+// page announces; and where the game's time goes, step by step.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { start, stampFrames, quietly, waitFrames } = require('../tests/web/browser.js');
+
+const LOADS = 7; // measured loads of each page; one more of each before them warms the server and browser
+
+const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+
+// Stamps, before a page's scripts run, the end of each start-up step in ms from the navigation: the wasm
+// compiled and instantiated, the runtime's waits over (the data unpacked, the saved file read), main()
+// called, the video mode up, the pictures and sounds loaded (the game's log lines
+// that close those steps). The runtime's object is caught as the page assigns it, to follow its waits.
+const STAMPS = `(() => {
+    const marks = window.corvaneStartMarks = {};
+    const mark = (name) => { if (marks[name] === undefined) marks[name] = performance.now(); };
+    for (const name of ['instantiateStreaming', 'instantiate']) {
+        const original = WebAssembly[name];
+        WebAssembly[name] = function (...args) {
+            return original.apply(this, args).then((result) => { mark('wasm'); return result; });
+        };
+    }
+    let module;
+    Object.defineProperty(window, 'Module', { configurable: true, get: () => module, set: (m) => {
+        if (m === module) return;
+        module = m;
+        const monitor = m.monitorRunDependencies, initialized = m.onRuntimeInitialized;
+        m.monitorRunDependencies = function (left) {
+            if (left === 0 && marks.main === undefined) marks.ready = performance.now();
+            if (monitor) return monitor.apply(this, arguments);
+        };
+        m.onRuntimeInitialized = function () {
+            mark('main');
+            if (initialized) return initialized.apply(this, arguments);
+        };
+    } });
+    const log = console.log;
+    console.log = function (...args) {
+        const line = String(args[0]);
+        if (line.startsWith('Iniciou a Dazid2D 2')) mark('video');
+        if (line.startsWith('Carregou a música')) mark('loaded');
+        return log.apply(this, args);
+    };
+})()`;
+
+// Each download's end (responseEnd) in ms from the navigation, by file name, and the page's own.
+const DOWNLOADS = `(() => {
+    const ends = { page: performance.getEntriesByType('navigation')[0].responseEnd };
+    for (const e of performance.getEntriesByType('resource')) ends[e.name.split('/').pop()] = e.responseEnd;
+    return ends;
+})()`;
+
+// One fresh load of address: its first frame, its downloads' ends and its marks.
+async function freshLoad(browser, address) {
+    const context = await browser.createBrowserContext();
+    try {
+        const page = await context.newPage();
+        await stampFrames(page);
+        await page.evaluateOnNewDocument(STAMPS);
+        await page.goto(address);
+        await waitFrames(page, 1);
+        return { frame: await quietly(page, 'window.corvaneFrameTimes[0]'), downloads: await quietly(page, DOWNLOADS),
+            marks: await quietly(page, `Object.assign({}, window.corvaneStartMarks,
+                { picture: (performance.getEntriesByName('c2d2-first-picture')[0] || {}).startTime })`) };
+    } finally {
+        await context.close();
+    }
+}
+
+// Loads the game's page (site) and the bare page (in benchDir) LOADS times each, alternating, from one
+// server serving a folder of links to both.
+async function startupFigures(site, benchDir) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-start-'));
+    for (const entry of fs.readdirSync(site)) {
+        if (entry !== '_work') fs.symlinkSync(path.resolve(site, entry), path.join(folder, entry));
+    }
+    fs.symlinkSync(path.resolve(benchDir, 'web_baseline.html'), path.join(folder, 'web_baseline.html'));
+    const session = await start(folder);
+    const result = { game: [], bare: [] };
+    try {
+        for (let load = -1; load < LOADS; load++) {
+            const game = await freshLoad(session.browser, session.url);
+            const bare = await freshLoad(session.browser, `${session.url}web_baseline.html`);
+            if (load >= 0) {
+                result.game.push(game);
+                result.bare.push(bare);
+            }
+        }
+    } finally {
+        await session.close();
+        fs.rmSync(folder, { recursive: true, force: true });
+    }
+    return result;
+}
+
+// The steps of the game's start, in the order they end: a label and where its figure lies in a load.
+const STEPS = [
+    ['the page (HTML) downloaded', (l) => l.downloads.page],
+    ['corvane.js downloaded', (l) => l.downloads['corvane.js']],
+    ['corvane.wasm downloaded', (l) => l.downloads['corvane.wasm']],
+    ['corvane.wasm compiled and instantiated', (l) => l.marks.wasm],
+    ['corvane.data downloaded', (l) => l.downloads['corvane.data']],
+    ['the runtime\'s waits over (data unpacked, saved file read)', (l) => l.marks.ready],
+    ['main() called', (l) => l.marks.main],
+    ['the video mode up ("Iniciou a Dazid2D 2")', (l) => l.marks.video],
+    ['the first picture decoded (received from its worker)', (l) => l.marks.picture],
+    ['the pictures and sounds loaded ("Carregou a música")', (l) => l.marks.loaded],
+    ['the first title frame', (l) => l.frame],
+];
+
+function ms(value) {
+    return value === undefined || Number.isNaN(value) ? 'none' : `${value.toFixed(0)} ms`;
+}
+
+// Prints the start-up rows (row and note as web_bench.js prints them).
+function startupRows(figures, row, note) {
+    const game = median(figures.game.map((l) => l.frame)), bare = median(figures.bare.map((l) => l.frame));
+    row(`browser start-up: navigation to the first title frame, fresh context (median of ${LOADS})`, ms(game),
+        `bare WebGL page ${ms(bare)}`, (game / bare).toFixed(2), game <= 1.5 * bare ? 'within 1.5x' : 'beyond 1.5x');
+    for (const [label, figure] of STEPS) {
+        const values = figures.game.map(figure).filter((v) => v !== undefined);
+        row(`browser start-up, the game: ${label} (median, from the navigation)`,
+            values.length ? ms(median(values)) : 'none');
+    }
+    row('browser start-up, the bare page: its HTML downloaded (median, from the navigation)',
+        ms(median(figures.bare.map((l) => l.downloads.page))));
+    note(`browser start-up, first frames of the loads in order: the game ${figures.game.map((l) => l.frame.toFixed(0)).join(' ')}` +
+        ` ms; the bare page ${figures.bare.map((l) => l.frame.toFixed(0)).join(' ')} ms`);
+}
+
+module.exports = { startupFigures, startupRows };
