@@ -250,7 +250,8 @@ function desktopCpuPerFrame(startFrame, level) {
 
 async function main() {
     const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
-    const startup = await startupFigures(site, __dirname);
+    // bench/web_bench.sh builds the floor program's page into the page's work folder.
+    const startup = await startupFigures(site, path.join(site, '_work', 'floor', 'site'), __dirname);
     if (process.argv.includes('--start')) {
         startupRows(startup, row, note);
         return;

@@ -1,7 +1,8 @@
-// The browser build's start-up figures: fresh loads of the game's page and of the bare WebGL page
-// (bench/web_baseline.html), alternating, both served by one server from one folder, each in a new
-// browser context (an empty cache, no storage), timed from the navigation's start to the first frame the
-// page announces; and where the game's time goes, step by step.
+// The browser build's start-up figures: fresh loads of the game's page, of the floor program's page
+// (bench/web_floor: the game's runtime and data, the video mode and a cleared frame, nothing of the game)
+// and of the bare WebGL page (bench/web_baseline.html), in turn, all served by one server from one folder,
+// each in a new browser context (an empty cache, no storage), timed from the navigation's start to the
+// first frame the page announces; and where the game's time goes, step by step.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -72,22 +73,27 @@ async function freshLoad(browser, address) {
     }
 }
 
-// Loads the game's page (site) and the bare page (in benchDir) LOADS times each, alternating, from one
-// server serving a folder of links to both.
-async function startupFigures(site, benchDir) {
+// Loads the game's page (site), the floor page (floorSite) and the bare page (in benchDir) LOADS times
+// each, in turn, from one server serving a folder of links to all three.
+async function startupFigures(site, floorSite, benchDir) {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-start-'));
     for (const entry of fs.readdirSync(site)) {
         if (entry !== '_work') fs.symlinkSync(path.resolve(site, entry), path.join(folder, entry));
     }
+    for (const entry of fs.readdirSync(floorSite)) {
+        fs.symlinkSync(path.resolve(floorSite, entry), path.join(folder, entry));
+    }
     fs.symlinkSync(path.resolve(benchDir, 'web_baseline.html'), path.join(folder, 'web_baseline.html'));
     const session = await start(folder);
-    const result = { game: [], bare: [] };
+    const result = { game: [], floor: [], bare: [] };
     try {
         for (let load = -1; load < LOADS; load++) {
             const game = await freshLoad(session.browser, session.url);
+            const floor = await freshLoad(session.browser, `${session.url}floor.html`);
             const bare = await freshLoad(session.browser, `${session.url}web_baseline.html`);
             if (load >= 0) {
                 result.game.push(game);
+                result.floor.push(floor);
                 result.bare.push(bare);
             }
         }
@@ -119,18 +125,35 @@ function ms(value) {
 
 // Prints the start-up rows (row and note as web_bench.js prints them).
 function startupRows(figures, row, note) {
-    const game = median(figures.game.map((l) => l.frame)), bare = median(figures.bare.map((l) => l.frame));
+    const first = (loads) => median(loads.map((l) => l.frame));
+    const game = first(figures.game), floor = first(figures.floor), bare = first(figures.bare);
+    const within = (value) => (value <= 1.5 * bare ? 'within 1.5x' : 'beyond 1.5x');
     row(`browser start-up: navigation to the first title frame, fresh context (median of ${LOADS})`, ms(game),
-        `bare WebGL page ${ms(bare)}`, (game / bare).toFixed(2), game <= 1.5 * bare ? 'within 1.5x' : 'beyond 1.5x');
-    for (const [label, figure] of STEPS) {
-        const values = figures.game.map(figure).filter((v) => v !== undefined);
-        row(`browser start-up, the game: ${label} (median, from the navigation)`,
-            values.length ? ms(median(values)) : 'none');
-    }
+        `bare WebGL page ${ms(bare)}`, (game / bare).toFixed(2), within(game));
+    row(`browser start-up: the floor program (the game's runtime, data and video mode, one cleared frame), navigation to its first frame (median of ${LOADS})`,
+        ms(floor), `bare WebGL page ${ms(bare)}`, (floor / bare).toFixed(2), within(floor));
+    row('browser start-up: the game\'s first title frame beside the floor program\'s first frame', ms(game),
+        `floor program ${ms(floor)}`, (game / floor).toFixed(2));
+    const stepRows = (who, loads, steps) => {
+        for (const [label, figure] of steps) {
+            const values = loads.map(figure).filter((v) => v !== undefined);
+            row(`browser start-up, ${who}: ${label} (median, from the navigation)`,
+                values.length ? ms(median(values)) : 'none');
+        }
+    };
+    stepRows('the game', figures.game, STEPS);
+    stepRows('the floor program', figures.floor, [
+        ['floor.js downloaded', (l) => l.downloads['floor.js']],
+        ['floor.wasm compiled and instantiated', (l) => l.marks.wasm],
+        ['floor.data downloaded', (l) => l.downloads['floor.data']],
+        ['the runtime\'s waits over (data unpacked, saved file read)', (l) => l.marks.ready],
+        ['main() called', (l) => l.marks.main],
+    ]);
     row('browser start-up, the bare page: its HTML downloaded (median, from the navigation)',
         ms(median(figures.bare.map((l) => l.downloads.page))));
-    note(`browser start-up, first frames of the loads in order: the game ${figures.game.map((l) => l.frame.toFixed(0)).join(' ')}` +
-        ` ms; the bare page ${figures.bare.map((l) => l.frame.toFixed(0)).join(' ')} ms`);
+    const frames = (loads) => loads.map((l) => l.frame.toFixed(0)).join(' ');
+    note(`browser start-up, first frames of the loads in order: the game ${frames(figures.game)} ms;` +
+        ` the floor program ${frames(figures.floor)} ms; the bare page ${frames(figures.bare)} ms`);
 }
 
 module.exports = { startupFigures, startupRows };

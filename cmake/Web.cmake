@@ -3,7 +3,10 @@
 # Included from the root CMakeLists.txt when the toolchain is emscripten; tools/web.sh drives it.
 
 set(CORVANE_WEB_SITE ${PROJECT_BINARY_DIR}/site CACHE PATH "Folder that receives the page and its files")
-set(CORVANE_WEB ${PROJECT_SOURCE_DIR}/packaging/web)
+# The repository's root: the game's project includes this file, and so does the browser bench's floor
+# program (bench/web_floor), which links with the same options.
+get_filename_component(CORVANE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+set(CORVANE_WEB ${CORVANE_ROOT}/packaging/web)
 
 # emscripten links its SDL and its OpenGL emulation by itself; the layers link these names as on the
 # desktop, so they stand for nothing here.
@@ -41,14 +44,12 @@ function(corvane_latin1_sources target)
     target_include_directories(${target} PRIVATE ${source_dir})
 endfunction()
 
-# Makes the game target the page: every library compiled from Latin-1 copies, the assets packed into
-# corvane.data, the browser glue of the layers and of the page linked in, index.html beside it.
-function(corvane_web_page target)
-    foreach(library c2d2 ca2 corvane_game ${target})
-        corvane_latin1_sources(${library})
-    endforeach()
-    file(GLOB assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/files/*)
-    set(glue ${PROJECT_SOURCE_DIR}/c2d2/platform/web/web_sdl.js ${PROJECT_SOURCE_DIR}/ca2/web/web_mixer.js
+# Links target as the game's page is linked: the same runtime, SDL, OpenGL emulation, asynchronous waits,
+# file system and score folder in IndexedDB, the browser glue of the layers and of the page, the assets
+# packed beside it (target's name .data), all into CORVANE_WEB_SITE.
+function(corvane_web_link target)
+    file(GLOB assets CONFIGURE_DEPENDS ${CORVANE_ROOT}/files/*)
+    set(glue ${CORVANE_ROOT}/c2d2/platform/web/web_sdl.js ${CORVANE_ROOT}/ca2/web/web_mixer.js
         ${CORVANE_WEB}/corvane_pre.js)
     target_link_options(${target} PRIVATE
         # The game's blocking frame loop stays: each wait unwinds to the browser and resumes after it.
@@ -64,15 +65,24 @@ function(corvane_web_page target)
         -sEXIT_RUNTIME=1
         -lidbfs.js
         # Each layer's browser glue; SHELL: keeps the repeated option from being merged into one.
-        "SHELL:--js-library ${PROJECT_SOURCE_DIR}/c2d2/platform/web/web_sdl.js"
-        "SHELL:--js-library ${PROJECT_SOURCE_DIR}/ca2/web/web_mixer.js"
+        "SHELL:--js-library ${CORVANE_ROOT}/c2d2/platform/web/web_sdl.js"
+        "SHELL:--js-library ${CORVANE_ROOT}/ca2/web/web_mixer.js"
         --pre-js ${CORVANE_WEB}/corvane_pre.js
         # The images are decoded by the browser while the data loads; the score file is the player's.
-        --preload-file ${PROJECT_SOURCE_DIR}/files@/files --use-preload-plugins
-        --exclude-file ${PROJECT_SOURCE_DIR}/files/highscore.bsc*
+        --preload-file ${CORVANE_ROOT}/files@/files --use-preload-plugins
+        --exclude-file ${CORVANE_ROOT}/files/highscore.bsc*
         -O2)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANE_WEB_SITE}
         LINK_DEPENDS "${glue};${assets}")
+endfunction()
+
+# Makes the game target the page: every library compiled from Latin-1 copies, linked as above,
+# index.html beside it.
+function(corvane_web_page target)
+    foreach(library c2d2 ca2 corvane_game ${target})
+        corvane_latin1_sources(${library})
+    endforeach()
+    corvane_web_link(${target})
     configure_file(${CORVANE_WEB}/index.html ${CORVANE_WEB_SITE}/index.html COPYONLY)
     # The archer's first frame, made from files/corvane.png (its magenta made transparent).
     configure_file(${CORVANE_WEB}/favicon.png ${CORVANE_WEB_SITE}/favicon.png COPYONLY)

@@ -82,6 +82,27 @@ function corvaneMountScores() {
     }
     FS.mount(IDBFS, {}, CORVANE_SCORE_FOLDER);
     corvaneScoresMounted = true;
+    corvaneOpenScoresEarly();
+}
+
+// Starts opening the score folder's database now, while corvane.wasm still compiles, rather than once
+// the saved file can be read in (after the wasm is instantiated): in a fresh browser the opening, which
+// makes the database, takes about 20 ms. Whoever asks for the database meanwhile waits for this opening;
+// once it has failed each asks again and hears the failure itself, as it would have.
+function corvaneOpenScoresEarly() {
+    var open = IDBFS.getDB;
+    var waiting = [];
+    IDBFS.getDB = function (name, callback) {
+        if (waiting && name === CORVANE_SCORE_FOLDER) waiting.push(callback);
+        else open(name, callback);
+    };
+    open(CORVANE_SCORE_FOLDER, function () {
+        var callbacks = waiting;
+        waiting = null;
+        callbacks.forEach(function (callback) {
+            open(CORVANE_SCORE_FOLDER, callback);
+        });
+    });
 }
 
 // Reads the saved score file in before the game starts. Storage that cannot be read leaves the folder

@@ -10,17 +10,21 @@
 // shown at the first display refresh from its stamp on. Game time so follows a fixed budget grid on
 // every display faster than the budget (62.5 frames a second for 16 ms, however fast the refresh) and
 // one frame a refresh on slower ones. A refresh up to a millisecond early counts as on time, since
-// refresh times jitter. Waits yielding to the browser, so the game draws within the refresh's own task
-// and the frame is shown at once; then tells the page a frame is done, with its stamp.
+// refresh times jitter. The first frame has no grid to keep: the first refresh after it was drawn
+// shows it, although that refresh's time (when the browser began the refresh, often while the frame was
+// still being drawn) may lie before the stamp; held to its stamp, the first frame would wait a whole
+// refresh more. Waits yielding to the browser, so the game draws within the refresh's own task and the
+// frame is shown at once; then tells the page a frame is done, with its stamp.
 // clang-format off
 EM_ASYNC_JS(void, C2D2_WaitForRefresh, (int budget), {
     var now = performance.now();
     var last = Module['c2d2FrameStamp'];
-    var stamp = last === undefined ? now : Math.max(last + budget, now);
+    var first = last === undefined;
+    var stamp = first ? now : Math.max(last + budget, now);
     Module['c2d2FrameStamp'] = stamp;
     await new Promise(function(resolve) {
         function refresh(time) {
-            if (time < stamp - 1) return requestAnimationFrame(refresh);
+            if (!first && time < stamp - 1) return requestAnimationFrame(refresh);
             resolve();
         }
         requestAnimationFrame(refresh);
