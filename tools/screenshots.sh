@@ -18,33 +18,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 5 -screen 0 1024x768x24 -noreset -nolisten tcp 5> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-DISPLAY=":$(cat "$work/display")"
+source "$root/tests/support/private_display.sh"
+start_private_display "$work" >&2 || exit 1
 export DISPLAY SDL_AUDIODRIVER=dummy
 gcc -O2 -Wall -shared -fPIC -o "$work/key_shim.so" "$root/tests/wine/key_shim.c" -ldl
 
-# SDL 1.2's key numbers.
-KEY_ENTER=13 KEY_ESCAPE=27 KEY_SPACE=32 KEY_0=48 KEY_UP=273 KEY_LEFT=276
-# A tap is seen by one pass, a hold of n frames by exactly n; each step starts after the last one ends.
-frame=30
-tap() {
-    echo "$frame down $1"
-    echo "$((frame + 1)) up $1"
-    frame=$((frame + 2))
-}
-hold() {
-    echo "$frame down $1"
-    echo "$((frame + $2)) up $1"
-    frame=$((frame + $2 + 1))
-}
-wait_frames() { frame=$((frame + $1)); }
-pause() { echo "$frame pause"; }
+# The key scripts, the tests' own: tap, hold, wait_frames and pause from script_frame on.
+source "$root/tests/wine/key_script.sh"
+script_frame=30
 # From the title menu, Play and level $1.
 open_level() {
     tap $KEY_ENTER

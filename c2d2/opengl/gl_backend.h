@@ -57,6 +57,10 @@ bool C2D2GL_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const
 // primitives of the mode, with the texture, blending and color in force.
 void C2D2GL_DrawTextured(GLenum mode, const GLfloat* vertices, const GLfloat* texCoords, int count);
 
+// Makes a texture of the game's size, nearest-filtered and clamped, with undefined texels of the given
+// formats, and leaves it bound; its name, or 0 when none was made.
+GLuint C2D2GL_MakeFrameTexture(GLint internalFormat, GLenum format);
+
 // Frame reuse's slots: the picture is a texture the size of the window behind a framebuffer.
 bool C2D2GL_KeepPicture();
 void C2D2GL_DrawPicture();

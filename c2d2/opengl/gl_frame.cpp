@@ -38,21 +38,27 @@ bool LookUpFramebufferCalls() {
 
 }  // namespace
 
-bool C2D2GL_MakeTarget(uint32_t& textureName, uint32_t& framebufferName) {
-    if (!LookUpFramebufferCalls()) return false;
-    // Errors left by calls made before are not this one's.
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    GLuint texture = 0, framebuffer = 0;
+GLuint C2D2GL_MakeFrameTexture(GLint internalFormat, GLenum format) {
+    GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Blue-green-red-alpha bytes, the layout of a window's pixels on the CPU renderers.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, c2d2.view.gameWidth, c2d2.view.gameHeight, 0, GL_BGRA,
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, c2d2.view.gameWidth, c2d2.view.gameHeight, 0, format,
                  GL_UNSIGNED_BYTE, nullptr);
+    return texture;
+}
+
+bool C2D2GL_MakeTarget(uint32_t& textureName, uint32_t& framebufferName) {
+    if (!LookUpFramebufferCalls()) return false;
+    // Errors left by calls made before are not this one's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint framebuffer = 0;
+    // Blue-green-red-alpha bytes, the layout of a window's pixels on the CPU renderers.
+    const GLuint texture = C2D2GL_MakeFrameTexture(GL_RGBA, GL_BGRA);
     glBindTexture(GL_TEXTURE_2D, c2d2.gl.cache.boundTexture);
     fb.gen(1, &framebuffer);
     fb.bind(GL_FRAMEBUFFER, framebuffer);

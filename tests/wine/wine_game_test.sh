@@ -43,34 +43,12 @@ fail() {
 }
 
 # A private X server on a free display.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -noreset -nolisten tcp 5> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
+source "$source_dir/tests/support/private_display.sh"
+start_private_display "$work" || { echo "FAIL: no private X server"; exit 1; }
 export SDL_AUDIODRIVER=dummy
 
-# Key names of the script, as SDL 1.2's key numbers.
-KEY_ENTER=13 KEY_ESCAPE=27 KEY_SPACE=32 KEY_1=49 KEY_UP=273 KEY_LEFT=276
-# Writes a key script the way the desktop tests lay one out: a tap is seen by one pass, a hold of n
-# frames by exactly n passes, and each step starts on the frame after the last one ends.
-script_frame=1
-tap() {
-    echo "$script_frame down $1"
-    echo "$((script_frame + 1)) up $1"
-    script_frame=$((script_frame + 2))
-}
-hold() {
-    echo "$script_frame down $1"
-    echo "$((script_frame + $2)) up $1"
-    script_frame=$((script_frame + $2 + 1))
-}
-wait_frames() { script_frame=$((script_frame + $1)); }
-pause() { echo "$script_frame pause"; }
+# The key scripts: tap, hold, wait_frames and pause from script_frame on.
+source "$source_dir/tests/wine/key_script.sh"
 
 # Waits until the game behind process $1 has paused at its first "pause" (the script file is $2), saves
 # its window as $3, runs the command $4 if one is given, and lets it go on.
@@ -310,13 +288,20 @@ touch "$data/Corvane"
 run_game "$elsewhere" quit.txt "$work/nowhere.log" &
 nowhere_pid=$!
 # Every window of the game but its 800x640 one is a message box, answered with Enter once it is seen.
-boxes=()
+# The game's own window can show before it has its size, so a window counts as a box only when it is
+# still of another size a moment later.
+is_game_window() { xdotool getwindowgeometry "$1" 2> /dev/null | grep -q 'Geometry: 800x640'; }
+boxes=() box_sizes=()
 for _ in $(seq 600); do
     kill -0 $nowhere_pid 2> /dev/null || break
     for window in $(xdotool search --onlyvisible --name '^Corvane$' 2> /dev/null || true); do
         [[ " ${boxes[*]} " == *" $window "* ]] && continue
-        xdotool getwindowgeometry "$window" 2> /dev/null | grep -q 'Geometry: 800x640' && continue
+        is_game_window "$window" && continue
+        sleep 0.3
+        xdotool getwindowgeometry "$window" > /dev/null 2>&1 || continue
+        is_game_window "$window" && continue
         boxes+=("$window")
+        box_sizes+=("$(xdotool getwindowgeometry "$window" 2> /dev/null | sed -n 's/.*Geometry: //p')")
         xdotool windowactivate --sync "$window" key Return 2> /dev/null || xdotool key Return
     done
     sleep 0.1
@@ -325,7 +310,7 @@ told=${#boxes[@]}
 status=0
 wait $nowhere_pid || status=$?
 ((status == 0)) || fail "the game that keeps nothing ended with status $status: $(cat "$work/nowhere.log")"
-((told == 1)) || fail "the game that keeps nothing showed $told message boxes, not one"
+((told == 1)) || fail "the game that keeps nothing showed $told message boxes, not one (sizes: ${box_sizes[*]})"
 LC_ALL=C grep -q 'Nenhuma pasta aceita os recordes' "$work/nowhere.log" ||
     fail "the game that keeps nothing did not log it: $(cat "$work/nowhere.log")"
 

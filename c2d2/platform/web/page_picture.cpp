@@ -22,16 +22,7 @@ bool MakePicture() {
     if (c2d2.gl.pictureTexture != 0) return true;
     while (glGetError() != GL_NO_ERROR) {
     }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, c2d2.view.gameWidth, c2d2.view.gameHeight, 0, GL_RGB,
-                 GL_UNSIGNED_BYTE, nullptr);
-    c2d2.gl.pictureTexture = texture;
+    c2d2.gl.pictureTexture = C2D2GL_MakeFrameTexture(GL_RGB, GL_RGB);
     RestoreState();
     return glGetError() == GL_NO_ERROR;
 }
