@@ -2,7 +2,9 @@
 // (bench/web_floor: the game's runtime and data, the video mode and a cleared frame, nothing of the game)
 // and of the bare WebGL page (bench/web_baseline.html), in turn, all served by one server from one folder,
 // each in a new browser context (an empty cache, no storage), timed from the navigation's start to the
-// first frame the page announces; and where the game's time goes, step by step.
+// first frame the page announces; and where the game's time goes, step by step. The bare page is also
+// loaded with its first frame held until one of the game's own files is ready (compiled, parsed or
+// downloaded): what that step alone costs any page that must wait for it.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -10,6 +12,14 @@ const path = require('path');
 const { start, stampFrames, quietly, waitFrames } = require('../tests/web/browser.js');
 
 const LOADS = 7; // measured loads of each page; one more of each before them warms the server and browser
+
+// The bare page's holds (its ?before= values), with what each waits for.
+const HOLDS = [
+    ['wasm', 'the game\'s corvane.wasm compiled'],
+    ['script', 'the game\'s corvane.js parsed, never run'],
+    ['data', 'the game\'s corvane.data downloaded'],
+    ['wasm,script,data', 'all three of them'],
+];
 
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
@@ -84,17 +94,25 @@ async function startupFigures(site, floorSite, benchDir) {
         fs.symlinkSync(path.resolve(floorSite, entry), path.join(folder, entry));
     }
     fs.symlinkSync(path.resolve(benchDir, 'web_baseline.html'), path.join(folder, 'web_baseline.html'));
+    // The game's script inside a function that is never called: parsed as the page parses it, never run.
+    fs.writeFileSync(path.join(folder, 'corvane_unrun.js'),
+        `function corvaneUnrun() {\n${fs.readFileSync(path.join(site, 'corvane.js'), 'utf8')}\n}\n`);
     const session = await start(folder);
-    const result = { game: [], floor: [], bare: [] };
+    const result = { game: [], floor: [], bare: [], held: Object.fromEntries(HOLDS.map(([hold]) => [hold, []])) };
     try {
         for (let load = -1; load < LOADS; load++) {
             const game = await freshLoad(session.browser, session.url);
             const floor = await freshLoad(session.browser, `${session.url}floor.html`);
             const bare = await freshLoad(session.browser, `${session.url}web_baseline.html`);
+            const held = [];
+            for (const [hold] of HOLDS) {
+                held.push(await freshLoad(session.browser, `${session.url}web_baseline.html?before=${hold}`));
+            }
             if (load >= 0) {
                 result.game.push(game);
                 result.floor.push(floor);
                 result.bare.push(bare);
+                HOLDS.forEach(([hold], i) => result.held[hold].push(held[i]));
             }
         }
     } finally {
@@ -134,6 +152,11 @@ function startupRows(figures, row, note) {
         ms(floor), `bare WebGL page ${ms(bare)}`, (floor / bare).toFixed(2), within(floor));
     row('browser start-up: the game\'s first title frame beside the floor program\'s first frame', ms(game),
         `floor program ${ms(floor)}`, (game / floor).toFixed(2));
+    for (const [hold, what] of HOLDS) {
+        const value = first(figures.held[hold]);
+        row(`browser start-up: the bare WebGL page with its first frame held until ${what} (median of ${LOADS})`,
+            ms(value), `bare WebGL page ${ms(bare)}`, (value / bare).toFixed(2), within(value));
+    }
     const stepRows = (who, loads, steps) => {
         for (const [label, figure] of steps) {
             const values = loads.map(figure).filter((v) => v !== undefined);
