@@ -1,7 +1,10 @@
-// Two builds of the page side by side: fresh loads of each, alternating, from one server, and the
-// medians of each start-up step and of the first title frame, with the difference. It judges one change
-// to the page by what a player's load gains, on a machine whose load drifts.
-// Usage: node bench/web_compare.js BEFORE_SITE AFTER_SITE [LOADS]   (the sites as tools/web.sh builds them)
+// Two builds of the page side by side: fresh loads of each, alternating, from one server, with the bare
+// WebGL page (bench/web_baseline.html) and, if given, the floor program's page (bench/web_floor) in the
+// same turns; the medians of each start-up step and of the first title frame, with the difference, and
+// each page's first frame beside the bare page's. It judges one change to the page by what a player's
+// load gains, on a machine whose load drifts.
+// Usage: node bench/web_compare.js BEFORE_SITE AFTER_SITE [LOADS [FLOOR_SITE]]   (sites as tools/web.sh
+// and bench/web_bench.sh build them)
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -12,29 +15,34 @@ const { freshLoad, STEPS } = require('./web_start.js');
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
 async function main() {
-    const [before, after] = process.argv.slice(2, 4);
-    const loads = Number(process.argv[4] || 15);
+    const [before, after, count, floor] = process.argv.slice(2, 6);
+    const loads = Number(count || 15);
     if (!before || !after || !(loads > 0)) {
-        console.error('usage: node bench/web_compare.js BEFORE_SITE AFTER_SITE [LOADS]');
+        console.error('usage: node bench/web_compare.js BEFORE_SITE AFTER_SITE [LOADS [FLOOR_SITE]]');
         process.exit(2);
     }
     // One folder, each build in its own subfolder, so both are served alike.
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-compare-'));
-    const sides = { before, after };
+    const sides = { before, after, bare: path.join(__dirname, 'web_baseline.html') };
+    if (floor) sides.floor = floor;
+    const pages = { before: '', after: '', bare: 'web_baseline.html', floor: 'floor.html' };
     for (const [name, site] of Object.entries(sides)) {
         fs.mkdirSync(path.join(folder, name));
-        for (const entry of fs.readdirSync(site)) {
-            if (entry !== '_work') fs.symlinkSync(path.resolve(site, entry), path.join(folder, name, entry));
+        const entries = fs.statSync(site).isDirectory() ? fs.readdirSync(site) : [path.basename(site)];
+        const from = fs.statSync(site).isDirectory() ? site : path.dirname(site);
+        for (const entry of entries) {
+            if (entry !== '_work') fs.symlinkSync(path.resolve(from, entry), path.join(folder, name, entry));
         }
     }
     const session = await start(folder);
-    const result = { before: [], after: [] };
+    const result = { before: [], after: [], bare: [], floor: [] };
     try {
         // One unmeasured load of each warms the server and the browser; then the order turns each round.
+        const names = Object.keys(sides);
         for (let round = -1; round < loads; round++) {
-            const order = round % 2 === 0 ? ['before', 'after'] : ['after', 'before'];
+            const order = round % 2 === 0 ? names : [...names].reverse();
             for (const name of order) {
-                const load = await freshLoad(session.browser, `${session.url}${name}/`);
+                const load = await freshLoad(session.browser, `${session.url}${name}/${pages[name]}`);
                 if (round >= 0) result[name].push(load);
             }
         }
@@ -51,9 +59,13 @@ async function main() {
         const mb = median(b), ma = median(a);
         console.log([label, mb.toFixed(0), ma.toFixed(0), (ma - mb).toFixed(0)].join('\t'));
     }
+    const first = (name) => median(result[name].map((l) => l.frame));
+    for (const name of Object.keys(sides).filter((n) => n !== 'bare')) {
+        console.log(`first frame, ${name}: ${first(name).toFixed(0)} ms, ${(first(name) / first('bare')).toFixed(2)}` +
+            ` x the bare page's ${first('bare').toFixed(0)} ms`);
+    }
     const frames = (loads) => loads.map((l) => l.frame.toFixed(0)).join(' ');
-    console.log(`first frames, before: ${frames(result.before)}`);
-    console.log(`first frames, after: ${frames(result.after)}`);
+    for (const name of Object.keys(sides)) console.log(`first frames, ${name}: ${frames(result[name])}`);
 }
 
 main().catch((error) => {
