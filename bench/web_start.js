@@ -179,4 +179,4 @@ function startupRows(figures, row, note) {
         ` the floor program ${frames(figures.floor)} ms; the bare page ${frames(figures.bare)} ms`);
 }
 
-module.exports = { startupFigures, startupRows };
+module.exports = { startupFigures, startupRows, freshLoad, STEPS };

@@ -1,7 +1,7 @@
-// Spritesets on OpenGL: loading into a square power-of-two texture with bitmasks, freeing and drawing.
+// Spritesets on OpenGL: loading into a texture (of the platform's size for the picture) with bitmasks,
+// freeing and drawing.
 #include <GL/gl.h>
 #include <SDL_image.h>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -22,13 +22,10 @@ bool HasTextureLayout(const SDL_Surface* surface) {
            f->Bmask == TEXTURE_BMASK && f->Amask == TEXTURE_AMASK;
 }
 
-// Whether a loaded image can be the texture surface as it is: a square of side 2^4..2^10 in texture layout.
+// Whether a loaded image can be the texture surface as it is: in texture layout, and of a size the
+// platform's textures take as they are.
 bool UsableAsTexture(const SDL_Surface* image) {
-    if (image->w != image->h || !HasTextureLayout(image)) return false;
-    for (int n = 4; n <= 10; n++) {
-        if (image->w == int(std::pow(2.0, n))) return true;
-    }
-    return false;
+    return HasTextureLayout(image) && C2D2GL_IsTextureSize(image->w, image->h);
 }
 
 // Turns every opaque magenta pixel of the surface into transparent black.
@@ -44,10 +41,10 @@ void KeyToTransparent(SDL_Surface* surface) {
     SDL_UnlockSurface(surface);
 }
 
-// Makes the T x T texture surface holding the loaded image at its top-left corner, or null.
-SDL_Surface* MakeTextureSurface(SDL_Surface* loaded, int side) {
-    SDL_Surface* surface =
-        SDL_CreateRGBSurface(0, side, side, 32, TEXTURE_RMASK, TEXTURE_GMASK, TEXTURE_BMASK, TEXTURE_AMASK);
+// Makes the width x height texture surface holding the loaded image at its top-left corner, or null.
+SDL_Surface* MakeTextureSurface(SDL_Surface* loaded, int width, int height) {
+    SDL_Surface* surface = SDL_CreateRGBSurface(0, width, height, 32, TEXTURE_RMASK, TEXTURE_GMASK,
+                                                TEXTURE_BMASK, TEXTURE_AMASK);
     if (surface == nullptr) return nullptr;
     SDL_FillRect(surface, nullptr, 0);
     if (HasTextureLayout(loaded)) {
@@ -111,9 +108,9 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
                    c2d2.maxTextureSize, c2d2.maxTextureSize);
             return 0;
         }
-        int n = 2;
-        while (int(std::pow(2.0, n)) < side) n++;
-        SDL_Surface* surface = MakeTextureSurface(slot.image, int(std::pow(2.0, n)));
+        int width = 0, height = 0;
+        C2D2GL_TextureSize(slot.imageWidth, slot.imageHeight, width, height);
+        SDL_Surface* surface = MakeTextureSurface(slot.image, width, height);
         if (surface == nullptr) {
             printf(
                 "Não conseguiu criar a imagem temporária ao carregar o sprite set. Arquivo: %s. Erro: %s.\n",

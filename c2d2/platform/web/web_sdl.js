@@ -35,10 +35,10 @@ mergeInto(LibraryManager.library, {
         GLctx.texParameteri(target, pname, param === 0x2900 /* GL_CLAMP */ ? 0x812F /* GL_CLAMP_TO_EDGE */ : param);
     },
 
-    // A picture's texture is a power-of-two square, larger than the picture, its rows below the picture
-    // transparent black. WebGL makes a texture given no pixels transparent black, so only the rows down to
-    // the last one holding anything but transparent black are sent to the browser's GPU process: the same
-    // texels, and for an 800 x 640 picture in a 1024 x 1024 texture 1.5 MB of its 4 MB not copied.
+    // A texture's last rows may be transparent black: a picture whose bottom is empty, or the rows below
+    // a picture in a texture larger than it. WebGL makes a texture given no pixels transparent black, so
+    // only the rows down to the last one holding anything but transparent black are sent to the browser's
+    // GPU process: the same texels, fewer bytes copied.
     C2D2_texImage2D: C2D2_emscriptenTexImage2D,
     C2D2_texImage2D__deps: C2D2_emscriptenTexImage2DDeps,
     glTexImage2D__deps: ['C2D2_texImage2D'],
