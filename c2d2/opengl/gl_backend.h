@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <SDL.h>
+
 #include <cstdint>
 
 struct C2D2_Spriteset;
@@ -53,11 +55,15 @@ void C2D2GL_FreeSpriteset(unsigned id);
 bool C2D2GL_DrawSprite(unsigned id, unsigned frame, int x, int y);
 bool C2D2GL_DrawSpriteEffect(unsigned id, unsigned frame, const int xs[4], const int ys[4], uint8_t r,
                              uint8_t g, uint8_t b, uint8_t a);
-// Whether a picture of width x height is loaded into a texture of its own size: the platform's own rule.
-bool C2D2GL_IsTextureSize(int width, int height);
-// The size of the texture any other picture of width x height is loaded into, its top-left corner at
-// the texture's: the platform's own rule.
-void C2D2GL_TextureSize(int width, int height, int& textureWidth, int& textureHeight);
+// Whether a picture of width x height, in the texture surface's layout, is its texture surface as it
+// is: the platform's own rule.
+bool C2D2GL_IsSurfaceSize(int width, int height);
+// The size of the surface that any other picture of width x height is copied into, at its top-left
+// corner, for its side x side texture: the platform's own rule.
+void C2D2GL_SurfaceSize(int width, int height, int side, int& surfaceWidth, int& surfaceHeight);
+// Fills the bound side x side texture from the texture surface at its top-left corner, every texel
+// beyond the surface transparent black.
+void C2D2GL_FillTexture(SDL_Surface* surface, int side);
 // Draws count vertices of x, y pairs with their texture coordinates (s, t pairs) from client arrays, as
 // primitives of the mode, with the texture, blending and color in force.
 void C2D2GL_DrawTextured(GLenum mode, const GLfloat* vertices, const GLfloat* texCoords, int count);

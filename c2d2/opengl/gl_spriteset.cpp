@@ -1,7 +1,7 @@
-// Spritesets on OpenGL: loading into a texture (of the platform's size for the picture) with bitmasks,
-// freeing and drawing.
+// Spritesets on OpenGL: loading into a square power-of-two texture with bitmasks, freeing and drawing.
 #include <GL/gl.h>
 #include <SDL_image.h>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -23,9 +23,17 @@ bool HasTextureLayout(const SDL_Surface* surface) {
 }
 
 // Whether a loaded image can be the texture surface as it is: in texture layout, and of a size the
-// platform's textures take as they are.
+// platform takes as it is.
 bool UsableAsTexture(const SDL_Surface* image) {
-    return HasTextureLayout(image) && C2D2GL_IsTextureSize(image->w, image->h);
+    return HasTextureLayout(image) && C2D2GL_IsSurfaceSize(image->w, image->h);
+}
+
+// The side of the square power-of-two texture that holds a picture of width x height.
+int TextureSide(int width, int height) {
+    int side = width > height ? width : height;
+    int n = 2;
+    while (int(std::pow(2.0, n)) < side) n++;
+    return int(std::pow(2.0, n));
 }
 
 // Turns every opaque magenta pixel of the surface into transparent black.
@@ -109,7 +117,8 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
             return 0;
         }
         int width = 0, height = 0;
-        C2D2GL_TextureSize(slot.imageWidth, slot.imageHeight, width, height);
+        C2D2GL_SurfaceSize(slot.imageWidth, slot.imageHeight, TextureSide(slot.imageWidth, slot.imageHeight),
+                           width, height);
         SDL_Surface* surface = MakeTextureSurface(slot.image, width, height);
         if (surface == nullptr) {
             printf(
@@ -120,8 +129,7 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
         SDL_FreeSurface(slot.image);
         slot.image = surface;
     }
-    slot.textureWidth = slot.image->w;
-    slot.textureHeight = slot.image->h;
+    slot.textureWidth = slot.textureHeight = TextureSide(slot.imageWidth, slot.imageHeight);
     KeyToTransparent(slot.image);
 
     if (!C2D2_BuildSlotMasks(slot, fileName)) return C2D2_FailLoad(slot);
@@ -141,10 +149,7 @@ unsigned C2D2GL_CarregaSPriteset(const char* fileName, int frameWidth, int frame
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     slot.wrapS = slot.wrapT = GL_CLAMP;
     slot.magFilter = slot.minFilter = GL_LINEAR;
-    SDL_LockSurface(slot.image);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, slot.textureWidth, slot.textureHeight, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, slot.image->pixels);
-    SDL_UnlockSurface(slot.image);
+    C2D2GL_FillTexture(slot.image, slot.textureWidth);
     slot.textureValid = true;
     return id;
 }

@@ -35,10 +35,9 @@ mergeInto(LibraryManager.library, {
         GLctx.texParameteri(target, pname, param === 0x2900 /* GL_CLAMP */ ? 0x812F /* GL_CLAMP_TO_EDGE */ : param);
     },
 
-    // A texture's last rows may be transparent black: a picture whose bottom is empty, or the rows below
-    // a picture in a texture larger than it. WebGL makes a texture given no pixels transparent black, so
-    // only the rows down to the last one holding anything but transparent black are sent to the browser's
-    // GPU process: the same texels, fewer bytes copied.
+    // A texture's last rows may be transparent black (a picture whose bottom is empty). WebGL makes a
+    // texture given no pixels transparent black, so only the rows down to the last one holding anything
+    // but transparent black are sent to the browser's GPU process: the same texels, fewer bytes copied.
     C2D2_texImage2D: C2D2_emscriptenTexImage2D,
     C2D2_texImage2D__deps: C2D2_emscriptenTexImage2DDeps,
     glTexImage2D__deps: ['C2D2_texImage2D'],
