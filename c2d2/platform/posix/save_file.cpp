@@ -64,14 +64,19 @@ bool IsTemporaryName(const char* name, const std::string& base) {
     return !allLower && !allDigits;
 }
 
+// The folder of path ("." for a bare name) and the file's own name in it.
+void SplitPath(const std::string& full, std::string& folder, std::string& base) {
+    size_t slash = full.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
+    base = slash == std::string::npos ? full : full.substr(slash + 1);
+}
+
 // Removes the temporary files that saves killed before their rename left beside path: plain files of this
 // user's with one name and a temporary's name. Called under the exclusive lock, when no other game's save
 // can be writing one.
 void RemoveLeftovers(const char* path) {
-    std::string full = path;
-    size_t slash = full.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
-    std::string base = slash == std::string::npos ? full : full.substr(slash + 1);
+    std::string folder, base;
+    SplitPath(path, folder, base);
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return;
     while (const dirent* entry = readdir(dir)) {
@@ -83,6 +88,27 @@ void RemoveLeftovers(const char* path) {
             unlink(leftover.c_str());
     }
     closedir(dir);
+}
+
+// Tries at making a temporary file whose name RemoveLeftovers knows for one; each fails with a chance
+// of about 1 in 180 (mkstemp's six characters all lower-case letters or all digits).
+const int TEMPORARY_NAME_ATTEMPTS = 8;
+
+// Makes a new file beside path under a unique temporary name (into temp) and returns its descriptor, or
+// -1 with errno set. The name is one that RemoveLeftovers removes, so a save killed before its rename
+// leaves nothing that stays for good (unless every attempt drew a name like a player's copy).
+int MakeTemporaryFile(const char* path, std::string& temp) {
+    std::string folder, base;
+    SplitPath(path, folder, base);
+    for (int attempt = 1;; attempt++) {
+        temp = std::string(path) + ".XXXXXX";
+        int made = mkstemp(&temp[0]);
+        if (made < 0) return -1;
+        const char* name = temp.c_str() + temp.size() - TEMPORARY_SUFFIX_LENGTH - 1 - base.size();
+        if (IsTemporaryName(name, base) || attempt == TEMPORARY_NAME_ATTEMPTS) return made;
+        close(made);
+        unlink(temp.c_str());
+    }
 }
 
 }  // namespace
@@ -202,8 +228,8 @@ bool C2D2_SaveReplace(C2D2_SaveSlot& slot, const char* data, int length) {
     // A file with further names (hard links) keeps them only when it is rewritten itself.
     if (original.st_nlink > 1) return RewriteInPlace(fd, data, length);
     // A unique new name in the file's own folder, which no leftover file or folder can block.
-    std::string temp = std::string(slot.path) + ".XXXXXX";
-    int made = mkstemp(&temp[0]);
+    std::string temp;
+    int made = MakeTemporaryFile(slot.path, temp);
     if (made < 0) {
         // The folder takes no new file, but the file itself may still be written.
         if (errno == EACCES || errno == EPERM || errno == EROFS) return RewriteInPlace(fd, data, length);
