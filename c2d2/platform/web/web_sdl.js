@@ -7,8 +7,6 @@
 var C2D2_emscriptenIMGLoad = LibraryManager.library.IMG_Load;
 var C2D2_emscriptenIMGLoadDeps = LibraryManager.library.IMG_Load__deps;
 var C2D2_emscriptenFillRect = LibraryManager.library.SDL_FillRect;
-var C2D2_emscriptenTexImage2D = LibraryManager.library.glTexImage2D;
-var C2D2_emscriptenTexImage2DDeps = LibraryManager.library.glTexImage2D__deps;
 
 mergeInto(LibraryManager.library, {
     // emscripten's SDL reports every subsystem as started and ignores a quit, so the layers' checks for a
@@ -33,32 +31,6 @@ mergeInto(LibraryManager.library, {
     // samples the same, and only a turned frame's outermost pixels could tell the border color apart.
     glTexParameteri: function(target, pname, param) {
         GLctx.texParameteri(target, pname, param === 0x2900 /* GL_CLAMP */ ? 0x812F /* GL_CLAMP_TO_EDGE */ : param);
-    },
-
-    // A texture's last rows may be transparent black (a picture whose bottom is empty). WebGL makes a
-    // texture given no pixels transparent black, so only the rows down to the last one holding anything
-    // but transparent black are sent to the browser's GPU process: the same texels, fewer bytes copied.
-    C2D2_texImage2D: C2D2_emscriptenTexImage2D,
-    C2D2_texImage2D__deps: C2D2_emscriptenTexImage2DDeps,
-    glTexImage2D__deps: ['C2D2_texImage2D'],
-    glTexImage2D: function(target, level, internalFormat, width, height, border, format, type, pixels) {
-        var RGBA = 0x1908, UNSIGNED_BYTE = 0x1401;
-        if (!pixels || (pixels & 3) !== 0 || level !== 0 || border !== 0 || internalFormat !== RGBA ||
-            format !== RGBA || type !== UNSIGNED_BYTE || width <= 0 || height <= 0 || (width * 4) % GL.unpackAlignment !== 0) {
-            return _C2D2_texImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
-        }
-        var first = pixels >> 2;
-        var end = first + width * height;
-        while (end > first && HEAPU32[end - 1] === 0) end--;
-        var rows = Math.ceil((end - first) / width);
-        if (rows === height) {
-            return _C2D2_texImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
-        }
-        GLctx.texImage2D(target, 0, RGBA, width, height, 0, RGBA, UNSIGNED_BYTE, null);
-        if (rows > 0) {
-            GLctx.texSubImage2D(target, 0, 0, 0, width, rows, RGBA, UNSIGNED_BYTE,
-                HEAPU8.subarray(pixels, pixels + rows * width * 4));
-        }
     },
 
     // emscripten's SDL backs every surface with a canvas, copies the canvas into memory at each lock and
